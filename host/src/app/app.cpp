@@ -1,0 +1,48 @@
+#include "app/app.hpp"
+
+#include <iostream>
+
+#include "app/page_script.hpp"
+#include "bridge/commands.hpp"
+
+namespace tremora::app {
+namespace {
+
+// Bad command line: the conventional usage-error status.
+constexpr int kUsageStatus = 2;
+
+}  // namespace
+
+int run_application(int argc, char** argv, const assets::Table& files, const ExtraCommands& extra) {
+  const Command command = parse_command_line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (std::holds_alternative<VersionRequest>(command)) {
+    std::cout << version_text() << "\n";
+    return 0;
+  }
+  if (std::holds_alternative<HelpRequest>(command)) {
+    std::cout << help_text();
+    return 0;
+  }
+  if (const auto* error = std::get_if<UsageError>(&command)) {
+    std::cerr << "tremora: " << error->message << "\nTry 'tremora --help' for the options.\n";
+    return kUsageStatus;
+  }
+  const auto& endpoints = std::get<RunRequest>(command).endpoints;
+
+  auto host = platform::create_host();
+  bridge::Dispatcher dispatcher;
+  bridge::add_application_commands(dispatcher, *host);
+  if (extra) extra(dispatcher, *host);
+
+  platform::HostConfig config{
+      kAppId,
+      kProductName,
+      {kProductName, 1480, 920, 1280, 800},
+      "/index.html",
+      document_start_script(endpoints, host->transport_script()),
+      &files,
+  };
+  return host->run(config, [&dispatcher](std::string_view message) { return dispatcher.handle(message); });
+}
+
+}  // namespace tremora::app

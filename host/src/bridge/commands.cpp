@@ -1,0 +1,39 @@
+#include "bridge/commands.hpp"
+
+#include "bridge/test_commands.hpp"
+
+namespace tremora::bridge {
+
+using nlohmann::json;
+
+void add_application_commands(Dispatcher& dispatcher, platform::Host& host) {
+  dispatcher.add(command::kAppendTestLog, [](const json& args) {
+    append_test_log(string_arg(args, "line"));
+    return json(nullptr);
+  });
+  dispatcher.add(command::kStartupTestScenario, [](const json&) {
+    const auto scenario = startup_test_scenario();
+    return scenario ? json(*scenario) : json(nullptr);
+  });
+  dispatcher.add(command::kWindowSetSize, [&host](const json& args) {
+    host.set_size(integer_arg(args, "width"), integer_arg(args, "height"));
+    return json(nullptr);
+  });
+  dispatcher.add(command::kWindowSetMinSize, [&host](const json& args) {
+    host.set_min_size(integer_arg(args, "width"), integer_arg(args, "height"));
+    return json(nullptr);
+  });
+  // This host shows notifications without asking the user.
+  dispatcher.add(command::kNotificationPermissionQuery, [](const json&) { return json(true); });
+  dispatcher.add(command::kNotificationRequestPermission, [](const json&) { return json("granted"); });
+  dispatcher.add(command::kNotificationNotify, [&host](const json& args) {
+    host.notify(string_arg(args, "title"), optional_string_arg(args, "body", ""));
+    return json(nullptr);
+  });
+  dispatcher.add(command::kOpenUrl, [&host](const json& args) {
+    host.open_url(string_arg(args, "url"));
+    return json(nullptr);
+  });
+}
+
+}  // namespace tremora::bridge

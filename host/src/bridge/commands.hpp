@@ -1,0 +1,23 @@
+#pragma once
+
+#include "bridge/dispatcher.hpp"
+#include "platform/host.hpp"
+
+namespace tremora::bridge {
+
+// Operation names; the page side lists the same names in ui/bridge/host.ts.
+namespace command {
+inline constexpr const char* kAppendTestLog = "append_test_log";
+inline constexpr const char* kStartupTestScenario = "startup_test_scenario";
+inline constexpr const char* kWindowSetSize = "window_set_size";
+inline constexpr const char* kWindowSetMinSize = "window_set_min_size";
+inline constexpr const char* kNotificationPermissionQuery = "notification_permission_query";
+inline constexpr const char* kNotificationRequestPermission = "notification_request_permission";
+inline constexpr const char* kNotificationNotify = "notification_notify";
+inline constexpr const char* kOpenUrl = "open_url";
+}  // namespace command
+
+// The application's allow-list: exactly these operations exist for the page.
+void add_application_commands(Dispatcher& dispatcher, platform::Host& host);
+
+}  // namespace tremora::bridge

@@ -1,0 +1,7 @@
+#include "app/app.hpp"
+
+namespace tremora::assets {
+const Table& app_files();  // generated from the built page and assets/
+}
+
+int main(int argc, char** argv) { return tremora::app::run_application(argc, argv, tremora::assets::app_files()); }

@@ -1,0 +1,260 @@
+#include "platform/gtk/gtk_host.hpp"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+
+#include "bridge/dispatcher.hpp"
+
+namespace tremora::platform {
+
+std::unique_ptr<Host> create_host() { return std::make_unique<gtk::GtkHost>(); }
+
+namespace gtk {
+namespace {
+
+bool starts_with(const char* text, const char* prefix) {
+  return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool is_app_url(const char* uri) { return starts_with(uri, kOrigin) && uri[std::strlen(kOrigin)] == '/'; }
+
+std::string storage_dir(const char* base, const std::string& app_id) {
+  util::GCharPtr path(g_build_filename(base, app_id.c_str(), nullptr));
+  return path.get();
+}
+
+}  // namespace
+
+GtkHost::~GtkHost() {
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+std::string GtkHost::transport_script() const {
+  // Captured at document start, so later page code cannot swap the handler.
+  return std::string("(function (handler) { return function (request) { return handler.postMessage(request); }; })"
+                     "(window.webkit.messageHandlers.") +
+         kMessageHandler + ")";
+}
+
+int GtkHost::run_impl(const HostConfig& config, MessageHandler on_message) {
+  config_ = &config;
+  on_message_ = std::move(on_message);
+
+  g_set_application_name(config.app_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::cerr << "tremora: fatal: cannot open the display (DISPLAY=" << (g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "")
+              << ")\n";
+    return 1;
+  }
+
+  // Non-unique: every start opens its own window, no single-instance guard.
+  app_ = util::adopt(gtk_application_new(config.app_id.c_str(), G_APPLICATION_NON_UNIQUE));
+  g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
+
+  // SIGTERM/SIGINT close the window like the user would: a clean exit 0.
+  const guint term = g_unix_signal_add(SIGTERM, on_quit_signal, this);
+  const guint interrupt = g_unix_signal_add(SIGINT, on_quit_signal, this);
+
+  char program[] = "tremora";
+  char* argv[] = {program, nullptr};
+  const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
+
+  g_source_remove(term);
+  g_source_remove(interrupt);
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+  return exit_status_ != 0 ? exit_status_ : status;
+}
+
+void GtkHost::fatal(const std::string& what) {
+  std::cerr << "tremora: fatal: " << what << "\n";
+  exit_status_ = 1;
+  closing_ = true;
+  if (app_) g_application_quit(G_APPLICATION(app_.get()));
+}
+
+void GtkHost::close_window() {
+  closing_ = true;
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));  // the application ends with its last window
+  else if (app_) g_application_quit(G_APPLICATION(app_.get()));
+}
+
+void GtkHost::on_activate(GApplication*, gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  if (host->window_ != nullptr) {
+    gtk_window_present(host->window_);
+    return;
+  }
+  host->create_window();
+}
+
+gboolean GtkHost::on_quit_signal(gpointer self) {
+  static_cast<GtkHost*>(self)->close_window();
+  return G_SOURCE_CONTINUE;
+}
+
+void GtkHost::on_window_destroy(GtkWidget*, gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  host->closing_ = true;
+  host->window_ = nullptr;
+  host->web_view_ = nullptr;
+}
+
+bool GtkHost::create_window() {
+  const HostConfig& config = *config_;
+
+  // Persistent per-user storage: localStorage must survive restarts.
+  const std::string data_dir = storage_dir(g_get_user_data_dir(), config.app_id);
+  const std::string cache_dir = storage_dir(g_get_user_cache_dir(), config.app_id);
+  auto manager = util::adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                             "base-cache-directory", cache_dir.c_str(), nullptr));
+  context_ = util::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  if (!context_) {
+    fatal("cannot create the web view's context");
+    return false;
+  }
+  webkit_web_context_register_uri_scheme(context_.get(), kScheme, on_uri_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  auto content = util::adopt(webkit_user_content_manager_new());
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kMessageHandler,
+                                                                              nullptr)) {
+    fatal("cannot register the command bridge");
+    return false;
+  }
+  const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
+  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), this);
+  WebKitUserScript* script =
+      webkit_user_script_new(config.start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content.get(), script);
+  webkit_user_script_unref(script);
+
+  auto settings = util::adopt(webkit_settings_new());
+  g_object_set(settings.get(),
+               // The page console on stdout is the tests' oracle and the only log.
+               "enable-write-console-messages-to-stdout", TRUE,
+               // Alarms must sound when data arrives, before any click.
+               "media-playback-requires-user-gesture", FALSE, "javascript-can-open-windows-automatically", FALSE,
+               "enable-developer-extras", FALSE, nullptr);
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
+  auto* view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                                        "user-content-manager", content.get(), "settings",
+                                                        settings.get(), "website-policies", policies, nullptr));
+  g_object_unref(policies);
+  if (view == nullptr) {
+    fatal("cannot create the web view");
+    return false;
+  }
+  web_view_ = view;
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+
+  // No position is set: the window manager places it.
+  window_ = GTK_WINDOW(gtk_application_window_new(app_.get()));
+  gtk_window_set_title(window_, config.window.title.c_str());
+  gtk_window_set_default_size(window_, config.window.width, config.window.height);
+  set_min_size_impl(config.window.min_width, config.window.min_height);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+
+  const std::string start = std::string(kOrigin) + config.start_path;
+  webkit_web_view_load_uri(view, start.c_str());
+  return true;
+}
+
+gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  std::string request;
+  if (jsc_value_is_string(value)) {
+    util::GCharPtr text(jsc_value_to_string(value));
+    request = text.get();
+  }
+  // Commands run here, on the window thread, one at a time in arrival order.
+  const std::string answer = host->on_message_(request);
+  auto result = util::adopt(jsc_value_new_string(jsc_value_get_context(value), answer.c_str()));
+  webkit_script_message_reply_return_value(reply, result.get());
+  return TRUE;
+}
+
+gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // The window only ever shows the packaged page: no second window, no
+  // outside site, no dropped file:// document.
+  const bool inside = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                      (is_app_url(uri) || g_strcmp0(uri, "about:blank") == 0 || g_strcmp0(uri, "about:srcdoc") == 0);
+  if (inside) webkit_policy_decision_use(decision);
+  else webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkHost*>(self)->page_loaded_ = true;
+}
+
+gboolean GtkHost::on_load_failed(WebKitWebView*, WebKitLoadEvent, const gchar* uri, GError* error, gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  if (!host->page_loaded_ && !host->closing_) {
+    host->fatal(std::string("cannot load the start page ") + (uri ? uri : "") + ": " + error->message);
+  }
+  return TRUE;  // never show WebKit's error page
+}
+
+void GtkHost::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  if (host->closing_) return;
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      host->fatal("the web process crashed");
+      break;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      host->fatal("the web process exceeded its memory limit");
+      break;
+    default:
+      host->fatal("the web process was terminated");
+      break;
+  }
+}
+
+void GtkHost::on_uri_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  serve_packaged_file(request, *static_cast<GtkHost*>(self)->config_->files);
+}
+
+void GtkHost::set_size_impl(int width, int height) {
+  if (window_ == nullptr) throw bridge::CommandError("the window is closed");
+  // Asynchronous: the page sees the new size with its next resize event.
+  gtk_window_resize(window_, width, height);
+}
+
+void GtkHost::set_min_size_impl(int width, int height) {
+  if (window_ == nullptr) throw bridge::CommandError("the window is closed");
+  GdkGeometry geometry{};
+  geometry.min_width = width;
+  geometry.min_height = height;
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+}
+
+void GtkHost::notify_impl(const std::string& title, const std::string& body) {
+  send_notification(G_APPLICATION(app_.get()), title, body);
+}
+
+void GtkHost::open_url_impl(const std::string& url) { launch_default_handler(url); }
+
+}  // namespace gtk
+}  // namespace tremora::platform

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "platform/host.hpp"
+#include "util/glib_handles.hpp"
+
+namespace tremora::platform::gtk {
+
+// The page's private origin. Secure and CORS-enabled; never "local", which
+// would block module scripts.
+inline constexpr const char* kScheme = "tremora";
+inline constexpr const char* kOrigin = "tremora://app";
+
+// Name of the script message handler the transport posts to.
+inline constexpr const char* kMessageHandler = "tremora";
+
+// GTK 3 + WebKitGTK 4.1 backend.
+class GtkHost final : public Host {
+ public:
+  GtkHost() = default;
+  ~GtkHost() override;
+
+  std::string transport_script() const override;
+
+ protected:
+  int run_impl(const HostConfig& config, MessageHandler on_message) override;
+  void set_size_impl(int width, int height) override;
+  void set_min_size_impl(int width, int height) override;
+  void notify_impl(const std::string& title, const std::string& body) override;
+  void open_url_impl(const std::string& url) override;
+
+ private:
+  // Ends the process with a message naming the failure and status 1.
+  void fatal(const std::string& what);
+  void close_window();
+  bool create_window();
+
+  static void on_activate(GApplication* app, gpointer self);
+  static gboolean on_quit_signal(gpointer self);
+  static void on_window_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const gchar* uri, GError* error,
+                                 gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
+  static void on_uri_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+
+  const HostConfig* config_ = nullptr;
+  MessageHandler on_message_;
+  util::GObjectPtr<GtkApplication> app_;
+  util::GObjectPtr<WebKitWebContext> context_;
+  GtkWindow* window_ = nullptr;      // owned by GTK; null once destroyed
+  WebKitWebView* web_view_ = nullptr;  // owned by the window
+  bool page_loaded_ = false;
+  bool closing_ = false;
+  int exit_status_ = 0;
+};
+
+// Answers one request on the private scheme from the packaged-file table.
+void serve_packaged_file(WebKitURISchemeRequest* request, const assets::Table& files);
+
+// Shows a desktop notification under the application's name.
+void send_notification(GApplication* app, const std::string& title, const std::string& body);
+
+// Opens a URL with the desktop's default handler; throws bridge::CommandError.
+void launch_default_handler(const std::string& url);
+
+}  // namespace tremora::platform::gtk

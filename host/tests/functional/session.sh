@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs one functional case on its own virtual display and session bus:
+#   session.sh CASE.sh
+# The case gets DISPLAY, a private HOME and XDG directories under $WORK, and
+# lib.sh; whatever happens, the display, the bus and the work tree go away.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+case_script="$here/$1"
+[ -f "$case_script" ] || { echo "no such case: $1" >&2; exit 2; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tremora-functional.XXXXXX")
+export WORK
+xvfb_pid=""
+
+cleanup() {
+  local status=$?
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ "$status" -ne 0 ] && [ -f "$WORK/app.log" ]; then
+    echo "--- application output (last 40 lines)"
+    tail -n 40 "$WORK/app.log"
+  fi
+  if [ -n "${TREMORA_KEEP_WORK:-}" ]; then echo "work tree kept: $WORK"; else rm -rf "$WORK"; fi
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+# -displayfd picks a free display number, so cases may run side by side.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 300); do
+  [ -s "$WORK/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$WORK/xvfb.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$WORK/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$WORK/display")"
+
+mkdir -p "$WORK/home" "$WORK/data" "$WORK/config" "$WORK/cache" "$WORK/runtime"
+chmod 700 "$WORK/runtime"
+export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" \
+       XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
+# No accessibility bus: it would start services that outlive the case.
+export NO_AT_BRIDGE=1 WEBKIT_A11Y_ACTIVATE=0
+unset TREMORA_TEST_SCENARIO TREMORA_TEST_LOG DBUS_SESSION_BUS_ADDRESS
+export TREMORA_FUNCTIONAL_LIB="$here/lib.sh"
+
+# DISPLAY is set before the bus starts, so nothing autolaunches another bus.
+dbus-run-session -- bash "$case_script"

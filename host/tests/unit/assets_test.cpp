@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "assets/lookup.hpp"
+#include "assets/mime.hpp"
+
+namespace tremora::assets {
+const Table& test_files();  // packed by the build from unit/data/site
+}
+
+namespace {
+
+using tremora::assets::content_type_for;
+using tremora::assets::request_key;
+using tremora::assets::resolve;
+using tremora::assets::test_files;
+
+std::string source_file(const std::string& relative) {
+  std::ifstream in(std::string(TREMORA_TEST_SITE) + "/" + relative, std::ios::binary);
+  EXPECT_TRUE(in) << relative;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Lookup {
+  const char* request;
+  const char* served;
+};
+
+class LookupOrder : public ::testing::TestWithParam<Lookup> {};
+
+TEST_P(LookupOrder, AnswersTheFirstEntryFound) {
+  const auto* entry = resolve(test_files(), GetParam().request);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->key, GetParam().served);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LookupOrder,
+    ::testing::Values(Lookup{"/", "/index.html"},                      // no entry: the page
+                      Lookup{"/no/such/file.js", "/index.html"},       // unknown: the page
+                      Lookup{"", "/index.html"},                       //
+                      Lookup{"/assets/app.js", "/assets/app.js"},      // P itself
+                      Lookup{"/notes", "/notes"},                      // P itself, no extension
+                      Lookup{"/docs", "/docs.html"},                   // P.html before P/index.html
+                      Lookup{"/guide", "/guide/index.html"},           // P/index.html
+                      Lookup{"/docs/index", "/docs/index.html"},       //
+                      Lookup{"/sounds/%E9%9C%87%E5%BA%A6.mp3", "/sounds/震度.mp3"},  // percent-encoded name
+                      Lookup{"/sounds%2Fx.mp3", "/index.html"},        // an encoded "/" is not a separator
+                      Lookup{"/sounds/x.mp3%00", "/index.html"},
+                      Lookup{"/sounds/%zz.mp3", "/index.html"}));
+
+TEST(PackagedFiles, RootAndUnknownPathsServeThePageAsHtml) {
+  for (const char* path : {"/", "/missing", "/sounds/missing.mp3"}) {
+    const auto* entry = resolve(test_files(), path);
+    ASSERT_NE(entry, nullptr) << path;
+    EXPECT_EQ(entry->mime, "text/html") << path;
+    EXPECT_EQ(test_files().read(*entry), source_file("index.html")) << path;
+  }
+}
+
+TEST(PackagedFiles, ClipComesBackByteForByteAsMpeg) {
+  const auto* entry = resolve(test_files(), "/sounds/x.mp3");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->mime, "audio/mpeg");
+  EXPECT_EQ(test_files().read(*entry), source_file("sounds/x.mp3"));
+}
+
+TEST(PackagedFiles, EveryEntryDecompressesToItsSource) {
+  std::size_t count = 0;
+  for (const auto& entry : test_files()) {
+    EXPECT_EQ(test_files().read(entry), source_file(std::string(entry.key.substr(1)))) << entry.key;
+    ++count;
+  }
+  EXPECT_EQ(count, 9u);
+}
+
+TEST(PackagedFiles, DamagedEntryThrowsInsteadOfServingGarbage) {
+  const unsigned char blob[] = {0xde, 0xad, 0xbe, 0xef};
+  const tremora::assets::Entry entries[] = {{"/index.html", "text/html", 0, sizeof blob, 100}};
+  const tremora::assets::Table table(entries, 1, blob);
+  EXPECT_THROW(table.read(entries[0]), std::runtime_error);
+}
+
+TEST(PackagedFiles, TableWithoutPageResolvesToNothing) {
+  const tremora::assets::Table empty(nullptr, 0, nullptr);
+  EXPECT_EQ(resolve(empty, "/"), nullptr);
+}
+
+TEST(RequestKey, AlwaysStartsWithSlash) {
+  EXPECT_EQ(request_key("index.html"), "/index.html");
+  EXPECT_EQ(request_key("/a%20b"), "/a b");
+}
+
+struct TypeCase {
+  const char* path;
+  const char* type;
+};
+
+class ContentTypes : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(ContentTypes, FollowTheExtension) { EXPECT_EQ(content_type_for(GetParam().path), GetParam().type); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContentTypes,
+    ::testing::Values(TypeCase{"/index.html", "text/html"}, TypeCase{"/assets/index-Ab12.js", "text/javascript"},
+                      TypeCase{"/assets/style-Xy.css", "text/css"}, TypeCase{"/sounds/a.mp3", "audio/mpeg"},
+                      TypeCase{"/sounds/A.MP3", "audio/mpeg"}, TypeCase{"/videos/character/idle.mp4", "video/mp4"},
+                      TypeCase{"/template.svg", "image/svg+xml"},
+                      TypeCase{"/data/japan-coastline-gsi.geojson", "application/geo+json"},
+                      TypeCase{"/data/japan-coastline-gsi-license.txt", "text/plain"},
+                      TypeCase{"/notes", "application/octet-stream"},
+                      TypeCase{"/dir.v2/notes", "application/octet-stream"},
+                      TypeCase{"/trailing.", "application/octet-stream"}));
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/commands.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+// The platform seam: records what the commands asked of the window and desktop.
+class RecordingHost : public tremora::platform::Host {
+ public:
+  std::vector<std::string> calls;
+
+  std::string transport_script() const override { return "null"; }
+
+ protected:
+  int run_impl(const tremora::platform::HostConfig&, tremora::platform::MessageHandler) override { return 0; }
+  void set_size_impl(int w, int h) override { calls.push_back("size " + std::to_string(w) + "x" + std::to_string(h)); }
+  void set_min_size_impl(int w, int h) override {
+    calls.push_back("min " + std::to_string(w) + "x" + std::to_string(h));
+  }
+  void notify_impl(const std::string& title, const std::string& body) override {
+    calls.push_back("notify " + title + "|" + body);
+  }
+  void open_url_impl(const std::string& url) override { calls.push_back("open " + url); }
+};
+
+class ApplicationCommands : public ::testing::Test {
+ protected:
+  ApplicationCommands() { tremora::bridge::add_application_commands(dispatcher, host); }
+
+  json call(const std::string& cmd, const json& args) {
+    return json::parse(dispatcher.handle(json{{"id", 1}, {"cmd", cmd}, {"args", args}}.dump()));
+  }
+
+  RecordingHost host;
+  tremora::bridge::Dispatcher dispatcher;
+};
+
+TEST_F(ApplicationCommands, AllowListHoldsExactlyTheHostOperations) {
+  EXPECT_EQ(dispatcher.names(),
+            (std::vector<std::string>{"append_test_log", "notification_notify", "notification_permission_query",
+                                      "notification_request_permission", "open_url", "startup_test_scenario",
+                                      "window_set_min_size", "window_set_size"}));
+  // Test executables add their own commands; the application never has them.
+  EXPECT_FALSE(dispatcher.has("fixture_report"));
+}
+
+TEST_F(ApplicationCommands, WindowSizesReachTheWindow) {
+  EXPECT_EQ(call("window_set_min_size", {{"width", 720}, {"height", 760}})["ok"], true);
+  EXPECT_EQ(call("window_set_size", {{"width", 760}, {"height", 920}})["ok"], true);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"min 720x760", "size 760x920"}));
+}
+
+TEST_F(ApplicationCommands, PermissionIsGrantedWithoutAsking) {
+  EXPECT_EQ(call("notification_request_permission", json::object())["value"], "granted");
+  EXPECT_EQ(call("notification_permission_query", json::object())["value"], true);
+}
+
+TEST_F(ApplicationCommands, NotifyCarriesTitleAndBody) {
+  EXPECT_EQ(call("notification_notify", {{"title", "震度4"}, {"body", "石川県能登地方"}})["ok"], true);
+  EXPECT_EQ(call("notification_notify", {{"title", "t"}})["ok"], true);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"notify 震度4|石川県能登地方", "notify t|"}));
+}
+
+struct Refused {
+  const char* name;
+  const char* cmd;
+  json args;
+};
+
+class RefusedCalls : public ApplicationCommands, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedCalls, RejectAndLeaveTheDesktopAlone) {
+  const auto reply = call(GetParam().cmd, GetParam().args);
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_TRUE(reply["error"].is_string());
+  EXPECT_TRUE(host.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedCalls,
+    ::testing::Values(Refused{"size_zero", "window_set_size", {{"width", 0}, {"height", 920}}},
+                      Refused{"size_negative", "window_set_min_size", {{"width", 720}, {"height", -1}}},
+                      Refused{"size_huge", "window_set_size", {{"width", 100000}, {"height", 920}}},
+                      Refused{"size_text", "window_set_size", {{"width", "760"}, {"height", 920}}},
+                      Refused{"size_missing", "window_set_size", {{"width", 760}}},
+                      Refused{"notify_no_title", "notification_notify", {{"body", "b"}}},
+                      Refused{"notify_body_number", "notification_notify", {{"title", "t"}, {"body", 1}}},
+                      Refused{"open_javascript", "open_url", {{"url", "javascript:alert(1)"}}},
+                      Refused{"open_file", "open_url", {{"url", "file:///etc/passwd"}}},
+                      Refused{"open_app_origin", "open_url", {{"url", "tremora://app/index.html"}}},
+                      Refused{"open_no_scheme", "open_url", {{"url", "www.jma.go.jp"}}},
+                      Refused{"open_with_newline", "open_url", {{"url", "https://a.example/\n--x"}}},
+                      Refused{"open_missing", "open_url", json::object()},
+                      Refused{"unlisted", "fs_read_file", {{"path", "/etc/passwd"}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+class OpenableUrls : public ApplicationCommands, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OpenableUrls, ReachTheSystemHandlerUnchanged) {
+  EXPECT_EQ(call("open_url", {{"url", GetParam()}})["ok"], true);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{std::string("open ") + GetParam()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenableUrls,
+                         ::testing::Values("https://www.jma.go.jp/bosai/map.html", "http://www.bousai.go.jp/",
+                                           "HTTPS://EXAMPLE.COM/", "mailto:info@example.com", "tel:+81-3-1234-5678"));
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "app/options.hpp"
+
+namespace {
+
+using namespace tremora::app;
+
+Command parse(std::vector<std::string> args) { return parse_command_line(args); }
+
+Endpoints endpoints_of(const Command& command) {
+  const auto* run = std::get_if<RunRequest>(&command);
+  EXPECT_NE(run, nullptr);
+  return run ? run->endpoints : Endpoints{};
+}
+
+TEST(Options, NoArgumentsUseThePublicServices) {
+  const Endpoints endpoints = endpoints_of(parse({}));
+  EXPECT_EQ(endpoints.p2pquake_api, "https://api.p2pquake.net");
+  EXPECT_EQ(endpoints.p2pquake_ws, "wss://api.p2pquake.net/v2/ws");
+  EXPECT_EQ(endpoints.usgs, "https://earthquake.usgs.gov");
+  EXPECT_EQ(endpoints.geocoder, "https://nominatim.openstreetmap.org");
+  EXPECT_EQ(endpoints.tiles, "https://{s}.basemaps.cartocdn.com/dark_all/{z}/{x}/{y}{r}.png");
+}
+
+struct Setting {
+  const char* option;
+  const char* url;
+  std::string Endpoints::*field;
+};
+
+class EndpointSettings : public ::testing::TestWithParam<Setting> {};
+
+TEST_P(EndpointSettings, AcceptSeparateAndJoinedValues) {
+  const auto& [option, url, field] = GetParam();
+  EXPECT_EQ(endpoints_of(parse({option, url})).*field, url);
+  EXPECT_EQ(endpoints_of(parse({std::string(option) + "=" + url})).*field, url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndpointSettings,
+    ::testing::Values(Setting{"--p2pquake-api", "http://127.0.0.1:8123", &Endpoints::p2pquake_api},
+                      Setting{"--p2pquake-ws", "ws://127.0.0.1:8124/v2/ws", &Endpoints::p2pquake_ws},
+                      Setting{"--usgs", "http://127.0.0.1:8125", &Endpoints::usgs},
+                      Setting{"--geocoder", "https://geo.example/base?x=1", &Endpoints::geocoder},
+                      Setting{"--tiles", "http://127.0.0.1:8126/dark_all/{z}/{x}/{y}{r}.png", &Endpoints::tiles}));
+
+TEST(Options, SeveralSettingsAndLastOneWins) {
+  const Endpoints endpoints = endpoints_of(
+      parse({"--usgs=http://a.test", "--p2pquake-ws", "wss://b.test/v2/ws", "--usgs", "http://c.test"}));
+  EXPECT_EQ(endpoints.usgs, "http://c.test");
+  EXPECT_EQ(endpoints.p2pquake_ws, "wss://b.test/v2/ws");
+  EXPECT_EQ(endpoints.p2pquake_api, "https://api.p2pquake.net");
+}
+
+struct Bad {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class BadCommandLines : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(BadCommandLines, FailWithAMessage) {
+  const auto command = parse(GetParam().args);
+  const auto* error = std::get_if<UsageError>(&command);
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(error->message.find(GetParam().message), std::string::npos) << error->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadCommandLines,
+    ::testing::Values(Bad{"rest_as_socket", {"--p2pquake-api", "wss://api.p2pquake.net"}, "--p2pquake-api"},
+                      Bad{"socket_as_rest", {"--p2pquake-ws=https://api.p2pquake.net/v2/ws"}, "ws:// or wss://"},
+                      Bad{"file_scheme", {"--usgs", "file:///etc"}, "http:// or https://"},
+                      Bad{"javascript", {"--tiles=javascript:alert(1)"}, "--tiles"},
+                      Bad{"no_host", {"--geocoder", "https://"}, "--geocoder"},
+                      Bad{"no_scheme", {"--usgs", "earthquake.usgs.gov"}, "--usgs"},
+                      Bad{"space_inside", {"--usgs", "https://a b.test"}, "--usgs"},
+                      Bad{"empty_joined", {"--usgs="}, "--usgs"},
+                      Bad{"missing_value", {"--geocoder"}, "--geocoder needs a URL"},
+                      Bad{"unknown_option", {"--fullscreen"}, "unknown option: --fullscreen"},
+                      Bad{"unknown_joined", {"--colour=red"}, "unknown option: --colour"},
+                      Bad{"stray_argument", {"index.html"}, "unexpected argument: index.html"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Options, VersionAndHelp) {
+  EXPECT_TRUE(std::holds_alternative<VersionRequest>(parse({"--version"})));
+  EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({"--help"})));
+  EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({"--usgs=http://a.test", "-h"})));
+  EXPECT_EQ(version_text(), "Tremora 0.2.0");
+  const std::string help = help_text();
+  for (const char* option : {"--p2pquake-api", "--p2pquake-ws", "--usgs", "--geocoder", "--tiles", "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "bridge/dispatcher.hpp"
+#include "bridge/test_commands.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using tremora::bridge::append_test_log;
+using tremora::bridge::CommandError;
+using tremora::bridge::startup_test_scenario;
+using tremora::bridge::test_log_path;
+
+// Every run gets its own temporary directory, set before GLib first reads
+// TMPDIR, so the default log path never touches the real /tmp file. Held by a
+// pointer that is never freed: the exit handler runs after static destructors.
+const fs::path& kTemp = *[] {
+  std::string pattern = (fs::temp_directory_path() / "tremora-unit-XXXXXX").string();
+  static const fs::path* dir = new fs::path(mkdtemp(pattern.data()));
+  setenv("TMPDIR", dir->c_str(), 1);
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(*dir, ec);
+  });
+  return dir;
+}();
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Sets or clears one variable for a test and puts the old value back after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct ScenarioCase {
+  const char* name;
+  std::optional<std::string> value;
+  std::optional<std::string> expected;
+};
+
+class StartupScenario : public ::testing::TestWithParam<ScenarioCase> {};
+
+TEST_P(StartupScenario, IsTrimmedOfUnicodeWhiteSpace) {
+  ScopedEnv env("TREMORA_TEST_SCENARIO", GetParam().value);
+  EXPECT_EQ(startup_test_scenario(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartupScenario,
+    ::testing::Values(
+        ScenarioCase{"plain", "realtime-route", "realtime-route"},
+        ScenarioCase{"spaces", "  realtime-route  ", "realtime-route"},
+        ScenarioCase{"tabs_and_newlines", "\t\trealtime-route\n\r", "realtime-route"},
+        ScenarioCase{"ideographic_space", "\u3000realtime-route\u3000", "realtime-route"},
+        ScenarioCase{"mixed", " \t\u3000smoke\u3000 \t", "smoke"},
+        ScenarioCase{"nbsp_nel_line_separator", "\u00a0\u0085\u2028yamanashi-followup\u2029\u202f", "yamanashi-followup"},
+        ScenarioCase{"inner_space_kept", " tsunami sound\u3000guards ", "tsunami sound\u3000guards"},
+        ScenarioCase{"zero_width_space_is_not_white_space", "\u200bx\u200b", "\u200bx\u200b"},
+        ScenarioCase{"unknown_name_returned", "no-such-scenario", "no-such-scenario"},
+        ScenarioCase{"white_space_only", " \t\u3000\n", std::nullopt},
+        ScenarioCase{"empty", "", std::nullopt},
+        ScenarioCase{"unset", std::nullopt, std::nullopt},
+        ScenarioCase{"invalid_utf8", std::string("realtime-route\xff"), std::nullopt},
+        ScenarioCase{"overlong_utf8", std::string("\xc0\xa0x"), std::nullopt},
+        ScenarioCase{"surrogate_utf8", std::string("\xed\xa0\x80x"), std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+class AppendTestLog : public ::testing::Test {
+ protected:
+  AppendTestLog() {
+    std::string pattern = (kTemp / "case-XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+  }
+  ~AppendTestLog() override { fs::remove_all(dir); }
+
+  std::string expect_rejection(const std::string& line) {
+    try {
+      append_test_log(line);
+    } catch (const CommandError& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << "append_test_log did not reject";
+    return {};
+  }
+
+  fs::path dir;
+};
+
+TEST_F(AppendTestLog, CreatesMissingDirectoriesAndTheFile) {
+  const fs::path path = dir / "a" / "b" / "c" / "log.jsonl";
+  ScopedEnv env("TREMORA_TEST_LOG", path.string());
+  append_test_log(R"({"loggedAt":"2024-01-01T00:00:00.000Z","scenario":"realtime-route"})");
+  EXPECT_EQ(contents(path), "{\"loggedAt\":\"2024-01-01T00:00:00.000Z\",\"scenario\":\"realtime-route\"}\n");
+}
+
+TEST_F(AppendTestLog, AppendsOneLineFeedPerCallAndNeverTruncates) {
+  const fs::path path = dir / "log.jsonl";
+  { std::ofstream(path) << "{\"earlier\":\"run\"}\n"; }
+  ScopedEnv env("TREMORA_TEST_LOG", path.string());
+  append_test_log(R"({"n":1})");
+  append_test_log(R"({"n":2,"place":"能登半島沖"})");
+  append_test_log("");
+  EXPECT_EQ(contents(path), "{\"earlier\":\"run\"}\n{\"n\":1}\n{\"n\":2,\"place\":\"能登半島沖\"}\n\n");
+}
+
+TEST_F(AppendTestLog, PathIsUsedUnchanged) {
+  const fs::path path = dir / " spaced name ";
+  ScopedEnv env("TREMORA_TEST_LOG", path.string());
+  append_test_log("{}");
+  EXPECT_EQ(contents(path), "{}\n");
+}
+
+TEST_F(AppendTestLog, BareFileNameIsRelativeToTheWorkingDirectory) {
+  const auto previous = fs::current_path();
+  fs::current_path(dir);
+  ScopedEnv env("TREMORA_TEST_LOG", "bare.jsonl");
+  append_test_log("{}");
+  fs::current_path(previous);
+  EXPECT_EQ(contents(dir / "bare.jsonl"), "{}\n");
+}
+
+TEST_F(AppendTestLog, DefaultsToTheTemporaryDirectory) {
+  ScopedEnv env("TREMORA_TEST_LOG", std::nullopt);
+  const fs::path expected = fs::path(g_get_tmp_dir()) / "tremora-test.jsonl";
+  EXPECT_EQ(test_log_path(), expected.string());
+  EXPECT_EQ(expected.parent_path(), kTemp);
+  fs::remove(expected);
+  append_test_log(R"({"run":1})");
+  append_test_log(R"({"run":2})");
+  EXPECT_EQ(contents(expected), "{\"run\":1}\n{\"run\":2}\n");
+  fs::remove(expected);
+}
+
+TEST_F(AppendTestLog, InvalidUtf8PathCountsAsUnset) {
+  ScopedEnv env("TREMORA_TEST_LOG", (dir / "bad\xff.jsonl").string());
+  EXPECT_EQ(test_log_path(), (fs::path(g_get_tmp_dir()) / "tremora-test.jsonl").string());
+}
+
+TEST_F(AppendTestLog, DirectoryPathRejectsWithTheSystemText) {
+  ScopedEnv env("TREMORA_TEST_LOG", dir.string());
+  EXPECT_EQ(expect_rejection("{}"), g_strerror(EISDIR));
+}
+
+TEST_F(AppendTestLog, EmptyPathRejects) {
+  ScopedEnv env("TREMORA_TEST_LOG", "");
+  EXPECT_EQ(expect_rejection("{}"), g_strerror(ENOENT));
+  EXPECT_EQ(expect_rejection("{}"), g_strerror(ENOENT));  // every call
+}
+
+TEST_F(AppendTestLog, FileWhereADirectoryIsNeededRejectsAndWritesNothing) {
+  { std::ofstream(dir / "plain") << "x"; }
+  ScopedEnv env("TREMORA_TEST_LOG", (dir / "plain" / "sub" / "log.jsonl").string());
+  EXPECT_EQ(expect_rejection("{}"), g_strerror(ENOTDIR));
+  EXPECT_EQ(contents(dir / "plain"), "x");
+}
+
+TEST_F(AppendTestLog, LineBreakInsideALineRejectsAndWritesNothing) {
+  const fs::path path = dir / "log.jsonl";
+  ScopedEnv env("TREMORA_TEST_LOG", path.string());
+  EXPECT_NE(expect_rejection("{\"a\":1}\n{\"b\":2}"), "");
+  EXPECT_NE(expect_rejection("{}\r"), "");
+  EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Browser-test harness: the built page (build/ui-dist) served on 127.0.0.1,
+// driven by Debian's Chromium through playwright-core, with the host bridge
+// replaced by a recording stand-in. The stand-in runs the host's own page
+// script (host/src/bridge/page_host.js), so the notification shim and the link
+// rule under test are the ones the native app injects.
+
+import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type BrowserContext, type ConsoleMessage, type Page } from "playwright-core";
+import type { ServiceEndpoints } from "../../ui/bridge/endpoints";
+
+const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
+export const uiDistDir = join(repoRoot, "build/ui-dist");
+const pageHostScript = readFileSync(join(repoRoot, "host/src/bridge/page_host.js"), "utf8");
+
+const CHROMIUM = process.env.TREMORA_CHROMIUM ?? "/usr/bin/chromium";
+// Without the background-networking flags Chromium keeps dialling Google's
+// hosts, which this closed network refuses.
+const CHROMIUM_ARGS = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--autoplay-policy=no-user-gesture-required",
+];
+
+const CONTENT_TYPES: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".mp3": "audio/mpeg",
+  ".json": "application/json",
+  ".geojson": "application/geo+json",
+  ".txt": "text/plain; charset=utf-8",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+};
+
+export interface StaticServer {
+  url: string;
+  close(): Promise<void>;
+}
+
+function listen(server: Server): Promise<number> {
+  return new Promise((done, fail) => {
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => done((server.address() as AddressInfo).port));
+  });
+}
+
+function closeServer(server: Server): Promise<void> {
+  server.closeAllConnections?.();
+  return new Promise((done) => server.close(() => done()));
+}
+
+/** Serves a directory with the host's lookup: P, P.html, P/index.html, /index.html. */
+export async function startStaticServer(root: string = uiDistDir, extra: Record<string, string> = {}): Promise<StaticServer> {
+  if (!existsSync(join(root, "index.html"))) {
+    throw new Error(`${root}/index.html is missing: build the page first (npm run build)`);
+  }
+  const base = resolve(root);
+  const candidates = (path: string) => [path, `${path}.html`, `${path}/index.html`, "/index.html"];
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
+    const mapped = extra[path];
+    for (const candidate of mapped ? [mapped] : candidates(path)) {
+      const file = mapped ? candidate : normalize(join(base, candidate));
+      if (!mapped && file !== base && !file.startsWith(base + sep)) continue;
+      try {
+        const body = readFileSync(file);
+        res.writeHead(200, { "Content-Type": CONTENT_TYPES[extname(file)] ?? "application/octet-stream" });
+        res.end(body);
+        return;
+      } catch {
+        // next candidate
+      }
+    }
+    res.writeHead(404).end();
+  });
+  const port = await listen(server);
+  return { url: `http://127.0.0.1:${port}/`, close: () => closeServer(server) };
+}
+
+/** A tile service that refuses every tile, as an offline machine would see it. */
+export async function startRefusingTileServer(): Promise<{ template: string; requests: string[]; close(): Promise<void> }> {
+  const requests: string[] = [];
+  const server = createServer((req, res) => {
+    requests.push(req.url ?? "");
+    res.writeHead(503, { "Access-Control-Allow-Origin": "*" }).end();
+  });
+  const port = await listen(server);
+  return { template: `http://127.0.0.1:${port}/dark_all/{z}/{x}/{y}{r}.png`, requests, close: () => closeServer(server) };
+}
+
+export async function launchBrowser(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_ARGS,
+    // Chromium writes under $HOME even with its own profile directory.
+    env: { ...process.env, HOME: mkdtempSync(join(tmpdir(), "tremora-chromium-home-")) },
+  });
+}
+
+export interface HostCall {
+  command: string;
+  args: Record<string, unknown>;
+  at: number;
+}
+
+export interface HostStandIn {
+  /** Every call the page made, in order. */
+  calls: HostCall[];
+  /** Lines the page appended through append_test_log. */
+  testLog: string[];
+  callsOf(command: string): HostCall[];
+}
+
+export interface AppPageOptions {
+  endpoints?: Partial<ServiceEndpoints>;
+  /** What startup_test_scenario answers (null: no scenario). */
+  startupScenario?: string | null;
+  /** Make these commands reject with this text, as a failing host would. */
+  failingCommands?: Record<string, string>;
+  /** Leave the host bridge out entirely, as a plain browser would. */
+  withoutHost?: boolean;
+  viewport?: { width: number; height: number };
+}
+
+export interface AppPage {
+  page: Page;
+  host: HostStandIn;
+  console: ConsoleMessage[];
+  pageErrors: Error[];
+  /** Console errors other than the listed expected patterns. */
+  unexpectedErrors(expected?: RegExp[]): string[];
+}
+
+function hostReply(host: HostStandIn, options: AppPageOptions, requestText: string): string {
+  const request = JSON.parse(requestText) as { id: number; cmd: string; args: Record<string, unknown> };
+  host.calls.push({ command: request.cmd, args: request.args ?? {}, at: Date.now() });
+  const ok = (value: unknown) => JSON.stringify({ id: request.id, ok: true, value });
+  const fail = (error: string) => JSON.stringify({ id: request.id, ok: false, error });
+  const failure = options.failingCommands?.[request.cmd];
+  if (failure !== undefined) return fail(failure);
+  switch (request.cmd) {
+    case "startup_test_scenario":
+      return ok(options.startupScenario ?? null);
+    case "append_test_log":
+      if (typeof request.args?.line !== "string") return fail("missing argument: line");
+      host.testLog.push(request.args.line);
+      return ok(null);
+    case "window_set_size":
+    case "window_set_min_size":
+    case "notification_notify":
+    case "open_url":
+      return ok(null);
+    case "notification_permission_query":
+      return ok(true);
+    case "notification_request_permission":
+      return ok("granted");
+    default:
+      return fail(`unknown command: ${request.cmd}`);
+  }
+}
+
+/** Opens the app page in a fresh context (or the given one, to keep its storage). */
+export async function openAppPage(
+  target: Browser | BrowserContext,
+  url: string,
+  options: AppPageOptions = {},
+): Promise<AppPage> {
+  const viewport = options.viewport ?? { width: 1480, height: 920 };
+  const context = "newContext" in target ? await target.newContext({ viewport }) : target;
+  const page = await context.newPage();
+  if ("newContext" in target) await page.setViewportSize(viewport);
+  const host: HostStandIn = {
+    calls: [],
+    testLog: [],
+    callsOf: (command) => host.calls.filter((call) => call.command === command),
+  };
+  const consoleMessages: ConsoleMessage[] = [];
+  const pageErrors: Error[] = [];
+  page.on("console", (message) => consoleMessages.push(message));
+  page.on("pageerror", (error) => pageErrors.push(error));
+
+  await page.addInitScript((endpoints) => {
+    (window as unknown as { __TREMORA_ENDPOINTS__: unknown }).__TREMORA_ENDPOINTS__ = endpoints;
+  }, options.endpoints ?? {});
+  if (!options.withoutHost) {
+    await page.exposeFunction("__tremoraHostTransport", (requestText: string) => hostReply(host, options, requestText));
+    await page.addInitScript(
+      `(${pageHostScript})(window, (request) => window.__tremoraHostTransport(request));`,
+    );
+  }
+  await page.goto(url);
+  return {
+    page,
+    host,
+    console: consoleMessages,
+    pageErrors,
+    unexpectedErrors(expected = []) {
+      const errors = consoleMessages
+        .filter((message) => message.type() === "error")
+        .map((message) => `${message.text()} @ ${message.location().url}`);
+      return [...errors, ...pageErrors.map((error) => String(error))].filter(
+        (text) => !expected.some((pattern) => pattern.test(text)),
+      );
+    },
+  };
+}
+
+/** A throwaway profile directory for tests that restart the browser. */
+export function tempProfileDir(): { path: string; remove(): void } {
+  const path = mkdtempSync(join(tmpdir(), "tremora-profile-"));
+  return { path, remove: () => rmSync(path, { recursive: true, force: true }) };
+}
+
+export async function launchPersistent(profileDir: string, viewport = { width: 1480, height: 920 }): Promise<BrowserContext> {
+  return chromium.launchPersistentContext(profileDir, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_ARGS,
+    viewport,
+    env: { ...process.env, HOME: mkdtempSync(join(tmpdir(), "tremora-chromium-home-")) },
+  });
+}
