@@ -1,0 +1,280 @@
+// Checks that records keep the promises every reader relies on: value sets,
+// instant forms, guarded numbers. Tests call the assert functions on whatever
+// a producer (normaliser, merge, demo data, test scenario) hands out.
+
+import {
+  INTENSITY_LEVELS,
+  isActiveTsunamiGrade,
+  isUserquake,
+  parseInstant,
+  TSUNAMI_GRADES,
+  type EarthquakeEvent,
+  type TsunamiStatus,
+  type WorldEarthquake,
+} from "../model/records";
+import { EARTHQUAKE_LIST_CAP } from "../feeds/mergeEvents";
+
+export interface EventInvariantOptions {
+  /** The record has been through the merge, so `reportNumber` must be present. */
+  merged?: boolean;
+  /**
+   * Instants must parse. Off only where the service's own text may hold an
+   * impossible date (copied, not validated, by the normaliser).
+   */
+  parseableInstants?: boolean;
+}
+
+const JAPAN_INSTANT = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{3})?\+09:00$/;
+const UTC_INSTANT = /^(\d{4}|[+-]\d{6})-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/;
+
+const SOURCES = new Set(["p2p_quake", "manual_dummy"]);
+const P2P_CODES = new Set([551, 554, 556, 561, 9611]);
+const ALERT_KIND_CODES: Readonly<Record<string, readonly number[]>> = {
+  normal_earthquake_information: [551],
+  earthquake_early_warning: [556],
+  earthquake_early_warning_cancelled: [556],
+  earthquake_early_warning_detected: [554],
+  p2p_userquake_detected: [561],
+  p2p_userquake_evaluation: [9611],
+};
+// The normaliser never produces the grades that only bulletins carry.
+const NORMALISED_TSUNAMI_GRADES = new Set(["none", "forecast", "unknown", "tsunami_advisory", "tsunami_warning"]);
+const METRIC_FIELDS = [
+  "externalDelayMs",
+  "announceToReceiveDelayMs",
+  "stateDelayMs",
+  "detailDelayMs",
+  "mapDelayMs",
+  "notificationDelayMs",
+] as const;
+
+class Checker {
+  readonly problems: string[] = [];
+  constructor(private readonly options: EventInvariantOptions = {}) {}
+
+  check(condition: boolean, problem: string): void {
+    if (!condition) this.problems.push(problem);
+  }
+
+  text(value: unknown, field: string, { nullable = false, nonEmpty = false } = {}): void {
+    if (nullable && value === null) return;
+    this.check(typeof value === "string" && (!nonEmpty || value !== ""), `${field} must be ${nonEmpty ? "non-empty " : ""}text`);
+  }
+
+  instant(value: unknown, field: string, { nullable = false } = {}): void {
+    if (nullable && value === null) return;
+    if (typeof value !== "string" || !(JAPAN_INSTANT.test(value) || UTC_INSTANT.test(value))) {
+      this.problems.push(`${field} must be a "+09:00" or "Z" instant, got ${JSON.stringify(value)}`);
+      return;
+    }
+    if (this.options.parseableInstants !== false) this.check(parseInstant(value) !== null, `${field} must parse`);
+  }
+
+  number(value: unknown, field: string, { nullable = false, min = -Infinity, max = Infinity, integer = false } = {}): void {
+    if (nullable && value === null) return;
+    const ok =
+      typeof value === "number" && Number.isFinite(value) && value >= min && value <= max && (!integer || Number.isInteger(value));
+    this.check(ok, `${field} must be a${integer ? "n integer" : " number"} in ${min}…${max}, got ${String(value)}`);
+  }
+
+  boolean(value: unknown, field: string, { nullable = false } = {}): void {
+    if (nullable && value === null) return;
+    this.check(typeof value === "boolean", `${field} must be a boolean`);
+  }
+
+  oneOf(value: unknown, allowed: Iterable<unknown>, field: string): void {
+    this.check(new Set(allowed).has(value), `${field} must be one of the set, got ${JSON.stringify(value)}`);
+  }
+
+  optional(value: unknown, check: () => void): void {
+    if (value !== undefined) check();
+  }
+
+  throwIfAny(what: string, subject: unknown): void {
+    if (this.problems.length === 0) return;
+    throw new Error(`${what} breaks its invariants:\n- ${this.problems.join("\n- ")}\n${safeJson(subject)}`);
+  }
+}
+
+function safeJson(value: unknown): string {
+  try {
+    const json = JSON.stringify(value);
+    return json.length > 2000 ? `${json.slice(0, 2000)}…` : json;
+  } catch {
+    return String(value);
+  }
+}
+
+/** Problems with one EarthquakeEvent; empty when it keeps every invariant. */
+export function eventInvariantViolations(event: EarthquakeEvent, options: EventInvariantOptions = {}): string[] {
+  const c = new Checker(options);
+  if (typeof event !== "object" || event === null) return ["record must be an object"];
+  const fromService = event.source === "p2p_quake";
+
+  c.text(event.id, "id", { nonEmpty: true });
+  c.oneOf(event.source, SOURCES, "source");
+  c.optional(event.kind, () => c.oneOf(event.kind, ["test"], "kind"));
+  c.text(event.eventId, "eventId", { nullable: true });
+  c.optional(event.trackingKey, () => c.text(event.trackingKey, "trackingKey", { nonEmpty: true }));
+  c.instant(event.occurredAt, "occurredAt");
+  c.optional(event.displayOccurredAt, () => c.instant(event.displayOccurredAt, "displayOccurredAt"));
+  c.optional(event.waveOriginAt, () => c.instant(event.waveOriginAt, "waveOriginAt"));
+  c.instant(event.announcedAt, "announcedAt", { nullable: true });
+  c.instant(event.updatedAt, "updatedAt");
+
+  const hypocenter = event.hypocenter;
+  if (typeof hypocenter !== "object" || hypocenter === null) {
+    c.problems.push("hypocenter must be an object");
+  } else {
+    c.text(hypocenter.name, "hypocenter.name", { nonEmpty: true });
+    c.text(hypocenter.region, "hypocenter.region", { nullable: true });
+    // Hand-built records may carry the service's -200 marker; normalised ones never do.
+    const range = fromService ? 180 : Infinity;
+    c.number(hypocenter.latitude, "hypocenter.latitude", { nullable: true, min: -range, max: range });
+    c.number(hypocenter.longitude, "hypocenter.longitude", { nullable: true, min: -range, max: range });
+    if (fromService) c.check(hypocenter.latitude !== -200 && hypocenter.longitude !== -200, "-200 must be null");
+  }
+
+  c.number(event.magnitude, "magnitude", { nullable: true, min: 0 });
+  c.number(event.depthKm, "depthKm", { nullable: true, min: 0 });
+  c.oneOf(event.maxIntensity, INTENSITY_LEVELS, "maxIntensity");
+  if (fromService) c.check(event.maxIntensity !== "0", "the normaliser never produces intensity 0");
+  c.boolean(event.tsunamiPossibility, "tsunamiPossibility", { nullable: true });
+  c.oneOf(event.tsunamiStatus, fromService ? NORMALISED_TSUNAMI_GRADES : TSUNAMI_GRADES, "tsunamiStatus");
+  c.text(event.headline, "headline", { nonEmpty: true });
+  c.text(event.description, "description", { nullable: true });
+  c.boolean(event.isNew, "isNew");
+
+  if (options.merged) c.number(event.reportNumber, "reportNumber", { min: 1, integer: true });
+  else c.optional(event.reportNumber, () => c.number(event.reportNumber, "reportNumber", { min: 1, integer: true }));
+  c.optional(event.isFinal, () => c.boolean(event.isFinal, "isFinal"));
+
+  c.optional(event.p2pCode, () => c.oneOf(event.p2pCode, P2P_CODES, "p2pCode"));
+  c.optional(event.alertKind, () => c.oneOf(event.alertKind, Object.keys(ALERT_KIND_CODES), "alertKind"));
+  if (event.alertKind !== undefined && event.p2pCode !== undefined) {
+    c.check(
+      (ALERT_KIND_CODES[event.alertKind] ?? []).includes(event.p2pCode),
+      `alertKind ${event.alertKind} does not come from code ${event.p2pCode}`,
+    );
+  }
+
+  c.optional(event.eewSerial, () => c.text(event.eewSerial, "eewSerial", { nullable: true }));
+  c.optional(event.eewTest, () => c.boolean(event.eewTest, "eewTest"));
+  c.optional(event.eewCancelled, () => c.boolean(event.eewCancelled, "eewCancelled"));
+  if (event.eewCancelled === true) {
+    c.check(event.isFinal === true, "a cancelled EEW is final");
+    c.check(event.alertKind === "earthquake_early_warning_cancelled", "a cancelled EEW has the cancelled kind");
+  }
+  c.optional(event.eewAreas, () => {
+    if (!Array.isArray(event.eewAreas)) {
+      c.problems.push("eewAreas must be a list");
+      return;
+    }
+    event.eewAreas.forEach((area, index) => {
+      c.text(area?.pref, `eewAreas[${index}].pref`, { nonEmpty: true });
+      c.text(area?.name, `eewAreas[${index}].name`, { nonEmpty: true });
+      c.oneOf(area?.scaleFrom, INTENSITY_LEVELS, `eewAreas[${index}].scaleFrom`);
+      c.oneOf(area?.scaleTo, INTENSITY_LEVELS, `eewAreas[${index}].scaleTo`);
+      c.text(area?.kindCode, `eewAreas[${index}].kindCode`, { nullable: true });
+      c.text(area?.arrivalTime, `eewAreas[${index}].arrivalTime`, { nullable: true });
+    });
+  });
+
+  if (fromService && isUserquake(event)) {
+    c.oneOf(event.p2pUserquakeKind, ["detected", "evaluation"], "p2pUserquakeKind");
+    c.number(event.p2pUserquakeAreaCode, "p2pUserquakeAreaCode", { nullable: true, integer: true });
+    c.text(event.p2pUserquakeAreaDisplay, "p2pUserquakeAreaDisplay", { nonEmpty: true });
+    c.number(event.p2pUserquakeCount, "p2pUserquakeCount", { nullable: true, min: 0 });
+    c.number(event.p2pUserquakeConfidence, "p2pUserquakeConfidence", { nullable: true, min: 0 });
+    c.text(event.p2pUserquakeConfidenceDisplay, "p2pUserquakeConfidenceDisplay", { nullable: true });
+    c.instant(event.p2pUserquakeStartedAt, "p2pUserquakeStartedAt");
+    c.instant(event.p2pUserquakeUpdatedAt, "p2pUserquakeUpdatedAt");
+    c.boolean(event.p2pUserquakeNotifiable, "p2pUserquakeNotifiable");
+  }
+
+  c.optional(event.feedDelivery, () => c.oneOf(event.feedDelivery, ["websocket", "history"], "feedDelivery"));
+  c.optional(event.receivedAt, () => c.instant(event.receivedAt, "receivedAt"));
+  c.optional(event.normalizedAt, () => c.instant(event.normalizedAt, "normalizedAt"));
+  c.optional(event.stateUpdatedAt, () => c.instant(event.stateUpdatedAt, "stateUpdatedAt"));
+  c.optional(event.realtimeMetrics, () => {
+    for (const field of METRIC_FIELDS) {
+      c.number(event.realtimeMetrics?.[field], `realtimeMetrics.${field}`, { nullable: true, min: 0, integer: true });
+    }
+  });
+  return c.problems;
+}
+
+/** Throws with every problem listed when the record breaks an invariant. */
+export function assertEventInvariants(event: EarthquakeEvent, options: EventInvariantOptions = {}): void {
+  const c = new Checker(options);
+  c.problems.push(...eventInvariantViolations(event, options));
+  c.throwIfAny(`EarthquakeEvent ${JSON.stringify(event?.id)}`, event);
+}
+
+function listOrderMs(event: EarthquakeEvent): number | null {
+  return parseInstant(event.announcedAt ?? event.updatedAt ?? event.occurredAt);
+}
+
+/** A published earthquake list: merged records, at most the cap, newest first. */
+export function assertEarthquakeListInvariants(
+  list: readonly EarthquakeEvent[],
+  options: Omit<EventInvariantOptions, "merged"> = {},
+): void {
+  for (const event of list) assertEventInvariants(event, { ...options, merged: true });
+  const c = new Checker();
+  c.check(list.length <= EARTHQUAKE_LIST_CAP, `the list holds ${list.length} records`);
+  // Records without a readable instant may sit anywhere; the others are newest first.
+  const readable = list.map(listOrderMs).filter((ms): ms is number => ms !== null);
+  c.check(
+    readable.every((ms, index) => index === 0 || readable[index - 1] >= ms),
+    "the list must be ordered newest first",
+  );
+  c.throwIfAny("earthquake list", list.map((event) => event.id));
+}
+
+/** One TsunamiStatus: grades from the set, `isActive` matching the grade. */
+export function assertTsunamiStatusInvariants(status: TsunamiStatus, options: EventInvariantOptions = {}): void {
+  const c = new Checker(options);
+  c.text(status.id, "id", { nonEmpty: true });
+  c.oneOf(status.source, SOURCES, "source");
+  c.instant(status.announcedAt, "announcedAt");
+  c.instant(status.updatedAt, "updatedAt");
+  c.oneOf(status.grade, TSUNAMI_GRADES, "grade");
+  c.check(status.isActive === isActiveTsunamiGrade(status.grade), "isActive must match the grade");
+  c.text(status.headline, "headline", { nonEmpty: true });
+  c.text(status.actionMessage, "actionMessage", { nonEmpty: true });
+  c.text(status.summaryText, "summaryText", { nonEmpty: true });
+  if (!Array.isArray(status.targetAreas)) {
+    c.problems.push("targetAreas must be a list");
+  } else {
+    if (status.grade === "none") c.check(status.targetAreas.length === 0, "a bulletin of grade none has no areas");
+    status.targetAreas.forEach((area, index) => {
+      c.text(area.areaName, `targetAreas[${index}].areaName`, { nonEmpty: true });
+      c.oneOf(area.grade, TSUNAMI_GRADES, `targetAreas[${index}].grade`);
+      c.text(area.firstWaveEta, `targetAreas[${index}].firstWaveEta`, { nullable: true });
+      c.number(area.maxHeightMeter, `targetAreas[${index}].maxHeightMeter`, { nullable: true, min: 0 });
+      c.text(area.maxHeightText, `targetAreas[${index}].maxHeightText`, { nonEmpty: true });
+      c.text(area.arrivalPoint, `targetAreas[${index}].arrivalPoint`, { nullable: true });
+      c.text(area.arrivalEta, `targetAreas[${index}].arrivalEta`, { nullable: true });
+    });
+  }
+  c.throwIfAny(`TsunamiStatus ${JSON.stringify(status?.id)}`, status);
+}
+
+/** One WorldEarthquake: numbers finite, coordinates on the globe. */
+export function assertWorldEarthquakeInvariants(quake: WorldEarthquake, options: EventInvariantOptions = {}): void {
+  const c = new Checker(options);
+  c.text(quake.id, "id", { nonEmpty: true });
+  c.oneOf(quake.source, ["usgs", "manual_dummy"], "source");
+  c.text(quake.eventId, "eventId", { nullable: true });
+  c.instant(quake.occurredAt, "occurredAt");
+  c.instant(quake.updatedAt, "updatedAt");
+  c.text(quake.place, "place", { nonEmpty: true });
+  c.text(quake.countryOrRegion, "countryOrRegion", { nullable: true });
+  c.number(quake.magnitude, "magnitude");
+  c.number(quake.depthKm, "depthKm", { nullable: true, integer: true });
+  c.number(quake.latitude, "latitude", { min: -90, max: 90 });
+  c.number(quake.longitude, "longitude", { min: -180, max: 180 });
+  c.text(quake.officialUrl, "officialUrl", { nullable: true });
+  c.throwIfAny(`WorldEarthquake ${JSON.stringify(quake?.id)}`, quake);
+}
