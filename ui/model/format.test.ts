@@ -1,0 +1,156 @@
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import {
+  coordinateLabel,
+  formatClockTime,
+  formatDateMinute,
+  formatDateTime,
+  formatDepth,
+  formatDistance,
+  formatElapsed,
+  formatMagnitude,
+  formatMonthDay,
+  formatMonthDayTime,
+} from "./format";
+import type { EarthquakeEvent } from "./records";
+
+// Dates are shown in the computer's zone; pin it so the rows read the same everywhere.
+const outerZone = process.env.TZ;
+beforeAll(() => {
+  process.env.TZ = "Asia/Tokyo";
+});
+afterAll(() => {
+  if (outerZone === undefined) delete process.env.TZ;
+  else process.env.TZ = outerZone;
+});
+
+describe("date and time", () => {
+  it.each([
+    ["Japan time", "2026-06-08T09:49:13+09:00", "2026/06/08 09:49:13", "09:49", "06/08 09:49", "2026/06/08 09:49", "06/08"],
+    ["UTC stamp", "2026-06-08T00:49:13.250Z", "2026/06/08 09:49:13", "09:49", "06/08 09:49", "2026/06/08 09:49", "06/08"],
+    ["midnight", "2026-06-07T15:00:05.000Z", "2026/06/08 00:00:05", "00:00", "06/08 00:00", "2026/06/08 00:00", "06/08"],
+    ["3.11", "2011-03-11T14:46:00+09:00", "2011/03/11 14:46:00", "14:46", "03/11 14:46", "2011/03/11 14:46", "03/11"],
+    ["year end", "2025-12-31T23:59:59+09:00", "2025/12/31 23:59:59", "23:59", "12/31 23:59", "2025/12/31 23:59", "12/31"],
+  ])("%s", (_name, instant, dateTime, clock, monthDayTime, dateMinute, monthDay) => {
+    expect(formatDateTime(instant)).toBe(dateTime);
+    expect(formatClockTime(instant)).toBe(clock);
+    expect(formatMonthDayTime(instant)).toBe(monthDayTime);
+    expect(formatDateMinute(instant)).toBe(dateMinute);
+    expect(formatMonthDay(instant)).toBe(monthDay);
+  });
+
+  it.each([null, undefined, ""])("shows --- for a missing instant (%s)", (missing) => {
+    expect(formatDateTime(missing)).toBe("---");
+    expect(formatMonthDayTime(missing)).toBe("---");
+    expect(formatDateMinute(missing)).toBe("---");
+    expect(formatMonthDay(missing)).toBe("---");
+  });
+
+  it("shows an unreadable text as it is where the row says so, else ---", () => {
+    expect(formatMonthDayTime("0001/99/99")).toBe("0001/99/99");
+    expect(formatDateMinute("not a time")).toBe("not a time");
+    expect(formatMonthDay("not a time")).toBe("---");
+    expect(formatDateTime("not a time")).toBe("---");
+    expect(formatClockTime("not a time")).toBe("---");
+  });
+
+  it("follows the computer's zone, not the instant's offset", () => {
+    process.env.TZ = "UTC";
+    try {
+      expect(formatDateTime("2026-06-08T00:30:00+09:00")).toBe("2026/06/07 15:30:00");
+      expect(formatMonthDay("2026-06-08T00:30:00+09:00")).toBe("06/07");
+    } finally {
+      process.env.TZ = "Asia/Tokyo";
+    }
+  });
+});
+
+describe("numbers", () => {
+  it.each<[number | null, string]>([
+    [6, "M6.0"],
+    [4.5, "M4.5"],
+    [9, "M9.0"],
+    [4.25, "M4.3"],
+    // 4.35 is held as 4.3499…; the reader's decimal half still rounds up.
+    [4.35, "M4.4"],
+    [4.349, "M4.3"],
+    [null, "---"],
+    [Number.NaN, "---"],
+  ])("formatMagnitude(%s) = %s", (magnitude, text) => {
+    expect(formatMagnitude(magnitude)).toBe(text);
+  });
+
+  it.each<[number | null, string]>([
+    [10, "10km"],
+    [0, "0km"],
+    [42.5, "42.5km"],
+    [null, "---"],
+  ])("formatDepth(%s) = %s", (depth, text) => {
+    expect(formatDepth(depth)).toBe(text);
+  });
+
+  it.each([
+    [0, "0秒"],
+    [45, "45秒"],
+    [59, "59秒"],
+    [60, "1分00秒"],
+    [185, "3分05秒"],
+    [750, "12分30秒"],
+    [3605, "60分05秒"],
+  ])("formatElapsed(%i) = %s", (seconds, text) => {
+    expect(formatElapsed(seconds)).toBe(text);
+  });
+
+  it.each([
+    [350, "350km"],
+    [0.5, "1km"],
+    [999.4, "999km"],
+    [999.6, "1000km"],
+    [1000, "1千km"],
+    [1001, "1千km"],
+    [1005, "1.01千km"],
+    [1234, "1.23千km"],
+    [1500, "1.5千km"],
+  ])("formatDistance(%s) = %s", (km, text) => {
+    expect(formatDistance(km)).toBe(text);
+  });
+});
+
+describe("coordinateLabel", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  const event = (id: string, name: string, latitude: number | null, longitude: number | null): EarthquakeEvent => ({
+    id,
+    source: "manual_dummy",
+    eventId: id,
+    occurredAt: "2026-06-08T09:49:13+09:00",
+    announcedAt: null,
+    updatedAt: "2026-06-08T09:50:00+09:00",
+    hypocenter: { name, region: null, latitude, longitude },
+    magnitude: 5,
+    depthKm: 10,
+    maxIntensity: "3",
+    tsunamiPossibility: false,
+    tsunamiStatus: "none",
+    headline: "震源・震度情報",
+    description: null,
+    isNew: true,
+  });
+
+  it.each([
+    ["the bulletin's coordinate", event("c1", "宮城県沖", 38.1, 142.86), "38.10°N", "142.86°E"],
+    ["a decimal half", event("c2", "千葉県南部", 35.145, 139.005), "35.15°N", "139.01°E"],
+    ["a dictionary point", event("c3", "山梨県東部・富士五湖", null, null), "35.48°N*", "138.76°E*"],
+  ])("labels %s", (_name, quake, north, east) => {
+    expect(coordinateLabel(quake, "N")).toBe(north);
+    expect(coordinateLabel(quake, "E")).toBe(east);
+  });
+
+  it("shows --- for an event with no placement", () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const quake = event("c4", "震源調査中", null, null);
+    expect(coordinateLabel(quake, "N")).toBe("---");
+    expect(coordinateLabel(quake, "E")).toBe("---");
+  });
+});

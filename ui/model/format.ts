@@ -1,0 +1,119 @@
+// Date, number and coordinate texts. Dates are shown in the computer's own
+// time zone; every function returns a string for every input, "---" when
+// the value is missing.
+
+import { resolveEpicenter } from "../geo/epicenter";
+import { parseInstant, type EarthquakeEvent, type IsoInstant } from "./records";
+
+export const MISSING_TEXT = "---";
+
+/**
+ * Rounds to `digits` decimals with an exact decimal half going up. Works on
+ * the number's shortest decimal form, so 4.35 (stored as 4.34999…) gives 4.4
+ * as a reader of "4.35" expects.
+ */
+export function roundHalfUp(value: number, digits = 0): number {
+  if (!Number.isFinite(value)) return value;
+  const [mantissa, exponent = "0"] = String(value).split("e");
+  const shifted = Number(`${mantissa}e${Number(exponent) + digits}`);
+  const [roundedMantissa, roundedExponent = "0"] = String(Math.round(shifted)).split("e");
+  const result = Number(`${roundedMantissa}e${Number(roundedExponent) - digits}`);
+  return Object.is(result, -0) ? 0 : result;
+}
+
+const pad2 = (value: number): string => String(value).padStart(2, "0");
+
+interface LocalParts {
+  year: string;
+  month: string;
+  day: string;
+  hour: string;
+  minute: string;
+  second: string;
+}
+
+function localParts(instant: IsoInstant | null | undefined): LocalParts | null {
+  const ms = parseInstant(instant);
+  if (ms === null) return null;
+  const date = new Date(ms);
+  return {
+    year: String(date.getFullYear()).padStart(4, "0"),
+    month: pad2(date.getMonth() + 1),
+    day: pad2(date.getDate()),
+    hour: pad2(date.getHours()),
+    minute: pad2(date.getMinutes()),
+    second: pad2(date.getSeconds()),
+  };
+}
+
+function isMissing(instant: IsoInstant | null | undefined): boolean {
+  return typeof instant !== "string" || instant === "";
+}
+
+/** YYYY/MM/DD HH:mm:ss. */
+export function formatDateTime(instant: IsoInstant | null | undefined): string {
+  const parts = localParts(instant);
+  if (!parts) return MISSING_TEXT;
+  return `${parts.year}/${parts.month}/${parts.day} ${parts.hour}:${parts.minute}:${parts.second}`;
+}
+
+/** HH:mm. */
+export function formatClockTime(instant: IsoInstant | null | undefined): string {
+  const parts = localParts(instant);
+  return parts ? `${parts.hour}:${parts.minute}` : MISSING_TEXT;
+}
+
+/** MM/DD HH:mm; an unreadable text is shown as it is. */
+export function formatMonthDayTime(instant: IsoInstant | null | undefined): string {
+  if (isMissing(instant)) return MISSING_TEXT;
+  const parts = localParts(instant);
+  return parts ? `${parts.month}/${parts.day} ${parts.hour}:${parts.minute}` : String(instant);
+}
+
+/** YYYY/MM/DD HH:mm; an unreadable text is shown as it is. */
+export function formatDateMinute(instant: IsoInstant | null | undefined): string {
+  if (isMissing(instant)) return MISSING_TEXT;
+  const parts = localParts(instant);
+  return parts ? `${parts.year}/${parts.month}/${parts.day} ${parts.hour}:${parts.minute}` : String(instant);
+}
+
+/** MM/DD. */
+export function formatMonthDay(instant: IsoInstant | null | undefined): string {
+  const parts = localParts(instant);
+  return parts ? `${parts.month}/${parts.day}` : MISSING_TEXT;
+}
+
+const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+
+/** M6.0, M4.3 (from 4.25). */
+export function formatMagnitude(magnitude: number | null | undefined): string {
+  return isFiniteNumber(magnitude) ? `M${roundHalfUp(magnitude, 1).toFixed(1)}` : MISSING_TEXT;
+}
+
+/** The depth as held, no rounding: 10km, 0km, 42.5km. */
+export function formatDepth(depthKm: number | null | undefined): string {
+  return isFiniteNumber(depthKm) ? `${Object.is(depthKm, -0) ? 0 : depthKm}km` : MISSING_TEXT;
+}
+
+/** 45秒, 3分05秒; minutes are never folded into hours. */
+export function formatElapsed(seconds: number): string {
+  const whole = isFiniteNumber(seconds) ? Math.max(0, Math.floor(seconds)) : 0;
+  const minutes = Math.floor(whole / 60);
+  const rest = whole % 60;
+  return minutes === 0 ? `${rest}秒` : `${minutes}分${pad2(rest)}秒`;
+}
+
+/** 350km below 1000 km, 1.23千km from there on (tested before rounding). */
+export function formatDistance(distanceKm: number): string {
+  if (!isFiniteNumber(distanceKm)) return MISSING_TEXT;
+  if (distanceKm >= 1000) return `${roundHalfUp(distanceKm / 1000, 2)}千km`;
+  return `${roundHalfUp(distanceKm, 0)}km`;
+}
+
+/** 35.48°N*, 138.76°E*, 38.10°N; the star marks a point estimated from the region name. */
+export function coordinateLabel(event: EarthquakeEvent, axis: "N" | "E"): string {
+  const location = resolveEpicenter(event);
+  if (!location || location.isFallback) return MISSING_TEXT;
+  const value = axis === "N" ? location.latitude : location.longitude;
+  return `${roundHalfUp(value, 2).toFixed(2)}°${axis}${location.isEstimated ? "*" : ""}`;
+}
