@@ -2,19 +2,27 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./screens/styles.css";
 import { App } from "./screens/App";
+import { restoreSettings } from "./settings/store";
 import { readStartupTestScenario } from "./testing/testLog";
+
+// Restored once, before the root exists.
+const restoredSettings = restoreSettings();
+
+// One request to the host serves both the start-up diagnostic and the root's scenario.
+const startupScenario = readStartupTestScenario();
+
+// Start-up diagnostic: proves the packaged page ran and the host bridge answers.
+// Serialised: the web view's console on the terminal, which the native smoke
+// test reads, prints a plain object as "[object Object]".
+void startupScenario.then((scenario) => {
+  console.info("[startup-test]", JSON.stringify({ stage: "page-started", scenario }));
+});
 
 const container = document.getElementById("root");
 if (!container) throw new Error("index.html has no #root element");
 
 createRoot(container).render(
   <StrictMode>
-    <App />
+    <App restoredSettings={restoredSettings} startupScenario={startupScenario} />
   </StrictMode>,
 );
-
-// Start-up diagnostic: proves the packaged page ran and the host bridge answers.
-// Serialised, because the native console prints objects as "[object Object]".
-void readStartupTestScenario().then((scenario) => {
-  console.info("[startup-test]", JSON.stringify({ stage: "page-started", scenario }));
-});

@@ -1,14 +1,156 @@
-// Placeholder root: later work adds the panels into this frame.
-export function App() {
+// The application root: owns the settings store and the feeds for the life
+// of the page, derives what the screen shows, and lays out the panels. The
+// rules themselves live in their own modules and hooks beside this file.
+
+import { useMemo, useState } from "react";
+import { EarthquakeFeed } from "../feeds/earthquakeFeed";
+import { resolveEpicenter } from "../geo/epicenter";
+import { estimateVibration } from "../geo/vibration";
+import { JapanMapPanel } from "../map/JapanMapPanel";
+import type { EarthquakeEvent, TsunamiFeedStatus, TsunamiStatus, WorldEarthquake } from "../model/records";
+import { SettingsStore, type RestoreResult } from "../settings/store";
+import { REFERENCE_MARKERS } from "../testing/demoData";
+import { AppHeader } from "./AppHeader";
+import { ASSIST_COLUMN_ID, AssistToggle } from "./AssistToggle";
+import { shellClassName } from "./assistLayout";
+import { EarthquakeDetailPanel } from "./EarthquakeDetailPanel";
+import { EarthquakeListPanel } from "./EarthquakeListPanel";
+import { MagnitudeFlashOverlay } from "./MagnitudeFlashOverlay";
+import { buildMonitorStatus } from "./monitorStatus";
+import {
+  LinksPanelFrame,
+  SystemStatusPanelFrame,
+  TickerFrame,
+  TsunamiDetailWindowFrame,
+  TsunamiPanelFrame,
+  WorldPanelFrame,
+} from "./PendingPanels";
+import { SettingsDrawerFrame } from "./SettingsDrawerFrame";
+import {
+  findSelectedEarthquake,
+  isTsunamiAlertActive,
+  listEarthquakeRows,
+  shownEarthquakeList,
+  shownTsunamiBulletin,
+} from "./shownData";
+import { useAssistCollapse } from "./useAssistCollapse";
+import { useAutoSelection } from "./useAutoSelection";
+import { useMagnitudeFlash } from "./useMagnitudeFlash";
+import { useEarthquakeFeed, useSettingsState } from "./useOwnedStores";
+import { useRealtimeMetrics } from "./useRealtimeMetrics";
+import { useStartupScenario, type StartupScenarioRunner } from "./useStartupScenario";
+import { useClearedTsunamiNotice, useOverseasNotice } from "./useTickerNotices";
+import { useTsunamiPopup } from "./useTsunamiPopup";
+
+export interface AppProps {
+  /** The page's one settings restore, made when the script loaded. */
+  restoredSettings?: RestoreResult;
+  /** The page's one startup-scenario request to the host. */
+  startupScenario?: Promise<string | null> | null;
+}
+
+// Filled as the scenarios of the reproduction tests arrive.
+const STARTUP_SCENARIOS: Readonly<Record<string, StartupScenarioRunner>> = {};
+
+// Not yet owned by the root: until their feeds exist there is no bulletin,
+// no tsunami status and no overseas notice; every rule accepts these.
+const NO_TSUNAMI: TsunamiStatus | null = null;
+const NO_TSUNAMI_STATUS: TsunamiFeedStatus | null = null;
+const NO_SIGNIFICANT_WORLD_EVENT: WorldEarthquake | null = null;
+
+export function App({ restoredSettings, startupScenario = null }: AppProps) {
+  // Created once per page; the development double render may build a spare that is never started.
+  const [store] = useState(() => new SettingsStore({ restored: restoredSettings }));
+  const [feed] = useState(() => new EarthquakeFeed({ dataMode: "live" }));
+  const { settings } = useSettingsState(store);
+  const { earthquakes, feedStatus } = useEarthquakeFeed(feed);
+  const display = settings.display;
+
+  const [testEarthquake] = useState<EarthquakeEvent | null>(null);
+  const [testTsunami] = useState<TsunamiStatus | null>(null);
+  const [drawerOpen, setDrawerOpen] = useState(false);
+
+  const shownEarthquakes = useMemo(() => shownEarthquakeList(earthquakes, testEarthquake), [earthquakes, testEarthquake]);
+  const listEarthquakes = useMemo(() => listEarthquakeRows(shownEarthquakes), [shownEarthquakes]);
+  const { selectedId, select } = useAutoSelection(shownEarthquakes);
+  const selectedEarthquake = findSelectedEarthquake(shownEarthquakes, selectedId);
+  const shownTsunami = shownTsunamiBulletin(NO_TSUNAMI, testTsunami);
+  const placement = useMemo(() => (selectedEarthquake ? resolveEpicenter(selectedEarthquake) : null), [selectedEarthquake]);
+  const vibrationEstimate = useMemo(
+    () => estimateVibration(selectedEarthquake, placement, display.homeLocation),
+    [selectedEarthquake, placement, display.homeLocation],
+  );
+  const tsunamiAlertActive = isTsunamiAlertActive(NO_TSUNAMI);
+  const status = useMemo(() => buildMonitorStatus(feedStatus, NO_TSUNAMI_STATUS), [feedStatus]);
+
+  const { collapsed, toggle } = useAssistCollapse(tsunamiAlertActive);
+  const flash = useMagnitudeFlash(shownEarthquakes);
+  const tsunamiDetail = useTsunamiPopup(NO_TSUNAMI, tsunamiAlertActive, null);
+  const clearedTsunami = useClearedTsunamiNotice(NO_TSUNAMI);
+  const tickerWorldEvent = useOverseasNotice(NO_SIGNIFICANT_WORLD_EVENT);
+  useRealtimeMetrics(selectedEarthquake, placement);
+  useStartupScenario(startupScenario, STARTUP_SCENARIOS);
+
+  const shellClass = shellClassName({
+    displayMode: display.displayMode,
+    characterStyle: display.characterStyle,
+    assistCollapsed: collapsed,
+    magnitudeFlashing: flash.flashing,
+  });
+
   return (
-    <main className="app-shell">
-      <header className="app-header">
-        <h1 className="app-header__title">Tremora</h1>
-        <p className="app-header__subtitle">地震・津波情報モニター</p>
-      </header>
-      <section className="app-placeholder">
-        <p>起動しました。地震情報の受信準備中です。</p>
-      </section>
-    </main>
+    <div className={shellClass}>
+      <AppHeader
+        status={status}
+        notificationEnabled={settings.notifications.notificationsEnabled}
+        onOpenSettings={() => setDrawerOpen(true)}
+      />
+      <main className={collapsed ? "dashboard-grid is-assist-collapsed" : "dashboard-grid"}>
+        <section className="dashboard-column dashboard-column--left" aria-label="国内地震確認エリア">
+          <JapanMapPanel
+            markers={REFERENCE_MARKERS}
+            earthquakes={shownEarthquakes}
+            selectedEarthquake={selectedEarthquake}
+            displaySettings={display}
+            homeLocation={display.homeLocation}
+            vibrationEstimate={vibrationEstimate}
+            tsunami={shownTsunami}
+          />
+          <TickerFrame
+            tsunami={shownTsunami}
+            earthquakes={shownEarthquakes}
+            worldEarthquake={tickerWorldEvent}
+            clearedTsunami={clearedTsunami}
+          />
+          <EarthquakeDetailPanel
+            selectedEarthquake={selectedEarthquake}
+            tsunami={shownTsunami}
+            vibrationEstimate={vibrationEstimate}
+            homeLocation={display.homeLocation}
+          />
+          <LinksPanelFrame />
+        </section>
+        <section
+          id={ASSIST_COLUMN_ID}
+          className="dashboard-column dashboard-column--right"
+          aria-label="速報・警報・海外情報エリア"
+          hidden={collapsed}
+        >
+          <EarthquakeListPanel
+            earthquakes={listEarthquakes}
+            selectedEarthquakeId={selectedEarthquake?.id ?? null}
+            onSelectEarthquake={select}
+          />
+          <TsunamiPanelFrame tsunami={shownTsunami} />
+          <WorldPanelFrame />
+        </section>
+        <AssistToggle collapsed={collapsed} tsunamiAlertActive={tsunamiAlertActive} onToggle={toggle} />
+      </main>
+      {tsunamiDetail.open && <TsunamiDetailWindowFrame tsunami={shownTsunami} onClose={tsunamiDetail.close} />}
+      <SettingsDrawerFrame isOpen={drawerOpen} onClose={() => setDrawerOpen(false)}>
+        <SystemStatusPanelFrame />
+      </SettingsDrawerFrame>
+      {flash.flashing && <MagnitudeFlashOverlay key={flash.flashCount} />}
+    </div>
   );
 }

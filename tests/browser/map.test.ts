@@ -1,0 +1,87 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { loadP2PQuakeFixture, startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../fakes/p2pquakeServer.mjs";
+import { launchBrowser, openAppPage, startRefusingTileServer, startStaticServer, type StaticServer } from "./harness";
+
+/** The service's Japan-time text, a few seconds before now. */
+function japanTimeText(epochMs: number): string {
+  const japan = new Date(epochMs + 9 * 3_600_000);
+  const pad = (value: number) => String(value).padStart(2, "0");
+  return (
+    `${japan.getUTCFullYear()}/${pad(japan.getUTCMonth() + 1)}/${pad(japan.getUTCDate())} ` +
+    `${pad(japan.getUTCHours())}:${pad(japan.getUTCMinutes())}:${pad(japan.getUTCSeconds())}`
+  );
+}
+
+/** A real 551 item with its place name replaced. */
+function reportNamed(name: string): unknown {
+  const [, , template] = loadP2PQuakeFixture("p2pquake-551-issue-types-7items.json") as Record<string, any>[];
+  const time = japanTimeText(Date.now() - 5_000);
+  return {
+    ...template,
+    id: "map-test-hostile-name",
+    time: `${time}.000`,
+    issue: { ...template.issue, time },
+    earthquake: { ...template.earthquake, time, hypocenter: { ...template.earthquake.hypocenter, name } },
+  };
+}
+
+describe("Japanese map in the packaged page", () => {
+  let server: StaticServer;
+  let browser: Browser;
+  let p2pquake: FakeP2PQuakeServer;
+  let tiles: Awaited<ReturnType<typeof startRefusingTileServer>>;
+
+  beforeAll(async () => {
+    server = await startStaticServer();
+    browser = await launchBrowser();
+    p2pquake = await startFakeP2PQuakeServer({ history: [] });
+    tiles = await startRefusingTileServer();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await tiles?.close();
+    await p2pquake?.close();
+    await server?.close();
+  });
+
+  const open = () =>
+    openAppPage(browser, server.url, {
+      endpoints: { p2pquakeApi: p2pquake.apiBase, p2pquakeWs: p2pquake.wsUrl, tiles: tiles.template },
+    });
+
+  it("keeps the earthquake marker and says so when the tile service refuses", async () => {
+    const { page } = await open();
+    const note = page.locator(".map-tile-failure");
+    await note.waitFor();
+    expect(await note.textContent()).toBe("地図タイルを読み込めません。震源情報のみ表示しています。");
+    expect(tiles.requests.length).toBeGreaterThan(0);
+    expect(await page.locator(".quake-map-marker.is-selected").isVisible()).toBe(true);
+    expect(await page.getByRole("group", { name: "P波S波到達円の推定表示" }).isVisible()).toBe(true);
+    await page.close();
+  });
+
+  it("shows a hostile place name as text in the popup and runs nothing", async () => {
+    const app = await open();
+    const { page } = app;
+    const dialogs: string[] = [];
+    page.on("dialog", (dialog) => {
+      dialogs.push(dialog.message());
+      void dialog.dismiss();
+    });
+    await p2pquake.waitForClients(1);
+    const name = '<img src="x" onerror="window.__mapInjected = 1">';
+    p2pquake.push(reportNamed(name));
+
+    const callout = page.locator(".map-callout strong");
+    await expect.poll(() => callout.textContent()).toBe(name);
+    await page.locator(".quake-map-marker.is-selected").click();
+    const popupTitle = page.locator(".leaflet-popup-content strong");
+    await expect.poll(() => popupTitle.textContent()).toBe(name);
+
+    expect(await page.evaluate(() => (window as { __mapInjected?: number }).__mapInjected)).toBeUndefined();
+    expect(await page.locator('img[src="x"]').count()).toBe(0);
+    expect(dialogs).toEqual([]);
+    await page.close();
+  });
+});

@@ -1,0 +1,287 @@
+// @vitest-environment jsdom
+// The panel in jsdom: Leaflet builds its DOM here, though nothing has a size.
+import { act, cleanup, render, screen, within } from "@testing-library/react";
+import { StrictMode } from "react";
+import { Map as LeafletMap } from "leaflet";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { HomeLocation } from "../geo/home";
+import type { VibrationEstimate } from "../geo/vibration";
+import type { EarthquakeEvent } from "../model/records";
+import { defaultSettings, type DisplaySettings } from "../settings/settings";
+import { REFERENCE_MARKERS } from "../testing/demoData";
+import { JapanMapPanel, type JapanMapPanelProps } from "./JapanMapPanel";
+import { quake } from "./mapFixtures";
+
+class RecordingResizeObserver {
+  static instances: RecordingResizeObserver[] = [];
+  static observed: Element[] = [];
+  static disconnected = 0;
+  constructor(private readonly callback: ResizeObserverCallback) {
+    RecordingResizeObserver.instances.push(this);
+  }
+  observe(target: Element): void {
+    RecordingResizeObserver.observed.push(target);
+  }
+  unobserve(): void {}
+  disconnect(): void {
+    RecordingResizeObserver.disconnected += 1;
+  }
+  trigger(): void {
+    this.callback([], this as unknown as ResizeObserver);
+  }
+}
+
+beforeEach(() => {
+  RecordingResizeObserver.instances = [];
+  RecordingResizeObserver.observed = [];
+  RecordingResizeObserver.disconnected = 0;
+  vi.stubGlobal("ResizeObserver", RecordingResizeObserver);
+  // Keep the focus diagnostics out of the test output.
+  vi.spyOn(console, "info").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+const display = (overrides: Partial<DisplaySettings> = {}): DisplaySettings => ({ ...defaultSettings().display, ...overrides });
+
+function props(overrides: Partial<JapanMapPanelProps> = {}): JapanMapPanelProps {
+  return {
+    markers: REFERENCE_MARKERS,
+    earthquakes: [],
+    selectedEarthquake: null,
+    displaySettings: display(),
+    homeLocation: null,
+    vibrationEstimate: null,
+    tsunami: null,
+    ...overrides,
+  };
+}
+
+function renderPanel(overrides: Partial<JapanMapPanelProps> = {}) {
+  const view = render(<JapanMapPanel {...props(overrides)} />);
+  const frame = screen.getByRole("region", { name: "日本周辺の地図表示" });
+  return { ...view, frame, rerenderPanel: (next: Partial<JapanMapPanelProps>) => view.rerender(<JapanMapPanel {...props(next)} />) };
+}
+
+const secondsAgo = (seconds: number) => new Date(Date.now() - seconds * 1000).toISOString();
+const markerIcons = (frame: HTMLElement) => [...frame.querySelectorAll<HTMLElement>(".leaflet-marker-pane .leaflet-marker-icon")];
+const callout = (frame: HTMLElement) => frame.querySelector(".map-callout")!;
+const waveFigures = (frame: HTMLElement) =>
+  [...frame.querySelectorAll(".wave-overlay__figure")].map((element) => element.textContent);
+const wavePaths = (frame: HTMLElement, pane: "p" | "s") => frame.querySelectorAll(`.leaflet-tremora-${pane}-wave-pane path`);
+
+describe("JapanMapPanel", () => {
+  it("frames the map with its title, tabs, legend, overlays and note", () => {
+    renderPanel();
+    const panel = screen.getByRole("region", { name: "日本地図（震度・震源表示）" });
+    expect(panel.className).toBe("panel panel--green area-map");
+    const tabs = within(screen.getByRole("group", { name: "地図表示切替" })).getAllByRole("button");
+    expect(tabs.map((tab) => [tab.textContent, tab.getAttribute("aria-pressed")])).toEqual([
+      ["震度分布", "true"],
+      ["震源分布", "false"],
+      ["P波到達予測", "false"],
+    ]);
+    const legend = screen.getByRole("group", { name: "震度凡例" });
+    expect([...legend.querySelectorAll(".intensity-legend__label")].map((label) => label.textContent)).toEqual([
+      "7", "6強", "6弱", "5強", "5弱", "4", "3", "2", "1", "0",
+    ]);
+    expect(screen.getByRole("group", { name: "P波S波到達円の推定表示" }).textContent).toContain("P波/S波到達円（推定）");
+    expect(panel.querySelector(".japan-map__note")?.textContent).toBe(
+      "地図表示とP/S波到達円は簡易推定です。実際の揺れ到達や緊急地震速報とは異なる場合があります。",
+    );
+    expect(screen.queryByRole("group", { name: "自宅拠点の推定振動表示" })).toBeNull();
+  });
+
+  it("with no events draws the first 6 reference markers and says there is nothing to show", () => {
+    const { frame } = renderPanel({ markers: [...REFERENCE_MARKERS, { ...REFERENCE_MARKERS[0], id: "marker-extra" }] });
+    const icons = markerIcons(frame);
+    expect(icons).toHaveLength(6);
+    expect(icons.every((icon) => icon.querySelector(".quake-map-marker--context"))).toBe(true);
+    expect(callout(frame).textContent).toBe("表示できる震源情報がありません");
+    expect(waveFigures(frame)).toEqual(["表示対象なし"]);
+  });
+
+  it("draws one selected marker for the selected event, none for the others, and no reference markers", () => {
+    const newest = quake({ id: "eq-new", maxIntensity: "2" });
+    const selected = quake({ id: "eq-old", maxIntensity: "6+", hypocenter: { name: "日向灘", region: null, latitude: 31.7, longitude: 132 } });
+    const { frame } = renderPanel({ earthquakes: [newest, selected], selectedEarthquake: selected });
+    const icons = markerIcons(frame);
+    expect(icons).toHaveLength(1);
+    expect(icons[0].firstElementChild?.className).toBe("quake-map-marker quake-map-marker--intensity6 is-selected");
+    expect(icons[0].style.zIndex).not.toBe("");
+    expect(callout(frame).querySelector("strong")?.textContent).toBe("日向灘");
+  });
+
+  it("shows a hostile place name as text in the popup and the callout", async () => {
+    const name = "<img src=x onerror=alert(1)>";
+    const event = quake({ hypocenter: { name, region: "<b>地方</b>", latitude: 38.1, longitude: 142.4 } });
+    const { frame } = renderPanel({ earthquakes: [event], selectedEarthquake: event });
+    await act(async () => {
+      markerIcons(frame)[0].dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    });
+    const popup = frame.querySelector(".leaflet-popup-content")!;
+    expect(popup.querySelector("strong")?.textContent).toBe(name);
+    expect(callout(frame).textContent).toContain(name);
+    expect(callout(frame).textContent).toContain("（<b>地方</b>）");
+    expect(frame.querySelector("img[src='x'], b")).toBeNull();
+  });
+
+  it("shows the callout but no marker for an event that cannot be placed", () => {
+    const event = quake({ hypocenter: { name: "震源調査中", region: null, latitude: null, longitude: null } });
+    const { frame } = renderPanel({ earthquakes: [event], selectedEarthquake: event });
+    expect(markerIcons(frame)).toHaveLength(0);
+    expect(callout(frame).querySelector("strong")?.textContent).toBe("震源調査中");
+  });
+
+  it("draws the home marker and overlay while a home point exists", () => {
+    const home: HomeLocation = { id: "user-home", label: "自宅", address: null, latitude: 35.68, longitude: 139.77 };
+    const estimate: VibrationEstimate = { vibrationLevel: 1690, label: "Moderate", estimatedGal: 338, distanceKm: 80, effectiveDistanceKm: 80, home };
+    const event = quake();
+    const { frame, rerenderPanel } = renderPanel({ earthquakes: [event], selectedEarthquake: event, homeLocation: home, vibrationEstimate: estimate });
+    expect(frame.querySelectorAll(".home-map-marker")).toHaveLength(1);
+    const overlay = screen.getByRole("group", { name: "自宅拠点の推定振動表示" });
+    expect([...overlay.children].map((line) => line.textContent)).toEqual(["Home", "Vibration: Moderate", "Gal: 338"]);
+
+    rerenderPanel({ earthquakes: [event], selectedEarthquake: event, homeLocation: home, vibrationEstimate: null });
+    expect([...overlay.children].map((line) => line.textContent)).toEqual(["Home", "Vibration: Not available", "Gal: Not available"]);
+
+    rerenderPanel({ earthquakes: [event], selectedEarthquake: event });
+    expect(frame.querySelectorAll(".home-map-marker")).toHaveLength(0);
+    expect(screen.queryByRole("group", { name: "自宅拠点の推定振動表示" })).toBeNull();
+  });
+
+  it("moves the one marker in place when the selection or the report changes", () => {
+    const first = quake({ id: "eq-a", reportNumber: 1 });
+    const { frame, rerenderPanel } = renderPanel({ earthquakes: [first], selectedEarthquake: first });
+    const icon = markerIcons(frame)[0];
+
+    rerenderPanel({ earthquakes: [{ ...first, reportNumber: 2 }], selectedEarthquake: { ...first, reportNumber: 2 } });
+    expect(markerIcons(frame)[0]).toBe(icon);
+
+    const other = quake({ id: "eq-b", hypocenter: { name: "浦河沖", region: null, latitude: 42.1, longitude: 142.8 } });
+    rerenderPanel({ earthquakes: [other, first], selectedEarthquake: other });
+    expect(markerIcons(frame)).toEqual([icon]);
+  });
+
+  it("shows the tile-failure note after a tile fails, keeping the marker", async () => {
+    const event = quake();
+    const { frame } = renderPanel({ earthquakes: [event], selectedEarthquake: event });
+    expect(frame.querySelector(".map-tile-failure")).toBeNull();
+    const tile = frame.querySelector<HTMLImageElement>(".leaflet-tile")!;
+    await act(async () => {
+      tile.dispatchEvent(new Event("error"));
+    });
+    expect(screen.getByRole("status").textContent).toBe("地図タイルを読み込めません。震源情報のみ表示しています。");
+    expect(frame.classList.contains("has-tile-failure")).toBe(true);
+    expect(markerIcons(frame)).toHaveLength(1);
+  });
+
+  it("focuses once and keeps working when React remounts its effects", () => {
+    const event = quake();
+    render(
+      <StrictMode>
+        <JapanMapPanel {...props({ earthquakes: [event], selectedEarthquake: event })} />
+      </StrictMode>,
+    );
+    const frame = screen.getByRole("region", { name: "日本周辺の地図表示" });
+    expect(markerIcons(frame)).toHaveLength(1);
+    expect(vi.mocked(console.info).mock.calls.map(([message]) => message)).toEqual(["[earthquake-zoom] setView"]);
+  });
+
+  it("carries only the data credits, with links that open outside", () => {
+    const { frame } = renderPanel();
+    const attribution = frame.querySelector(".leaflet-control-attribution")!;
+    expect(attribution.textContent).toBe("© OpenStreetMap contributors © CARTO");
+    const links = [...attribution.querySelectorAll("a")];
+    expect(links.map((link) => [link.textContent, link.target, link.rel])).toEqual([
+      ["OpenStreetMap", "_blank", "noopener noreferrer"],
+      ["CARTO", "_blank", "noopener noreferrer"],
+    ]);
+  });
+});
+
+describe("JapanMapPanel wave circles", () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ now: Date.parse("2026-06-08T00:00:00Z") });
+  });
+
+  const freshQuake = (overrides: Partial<EarthquakeEvent> = {}) => quake({ maxIntensity: "3", magnitude: 4, occurredAt: secondsAgo(30), ...overrides });
+
+  it("grows the circles every second and stops its clock when they expire", () => {
+    const event = freshQuake();
+    const { frame } = renderPanel({ earthquakes: [event], selectedEarthquake: event });
+    expect(waveFigures(frame)).toEqual(["経過 30秒", "表示 2分00秒", "P 210km / S 120km"]);
+    expect(wavePaths(frame, "p")).toHaveLength(1);
+    const sPath = wavePaths(frame, "s")[0];
+
+    act(() => vi.advanceTimersByTime(1000));
+    expect(waveFigures(frame)).toEqual(["経過 31秒", "表示 2分00秒", "P 217km / S 124km"]);
+    expect(wavePaths(frame, "s")[0]).toBe(sPath);
+
+    act(() => vi.advanceTimersByTime(89_000));
+    expect(waveFigures(frame)).toEqual(["経過 2分00秒", "表示時間経過のため非表示"]);
+    expect(wavePaths(frame, "p")).toHaveLength(0);
+    expect(wavePaths(frame, "s")).toHaveLength(0);
+    const ticks = waveFigures(frame);
+    act(() => vi.advanceTimersByTime(5_000));
+    expect(waveFigures(frame)).toEqual(ticks);
+  });
+
+  it("hides a switched-off circle, dims its legend entry, and runs no clock with both off", () => {
+    const event = freshQuake();
+    const { frame, rerenderPanel } = renderPanel({
+      earthquakes: [event],
+      selectedEarthquake: event,
+      displaySettings: display({ showPWaveCircle: false }),
+    });
+    expect(wavePaths(frame, "p")).toHaveLength(0);
+    expect(wavePaths(frame, "s")).toHaveLength(1);
+    expect(frame.querySelector(".wave-overlay__legend-item--p")?.classList.contains("is-disabled")).toBe(true);
+    expect(frame.querySelector(".wave-overlay__legend-item--s")?.classList.contains("is-disabled")).toBe(false);
+
+    rerenderPanel({ earthquakes: [event], selectedEarthquake: event, displaySettings: display({ showPWaveCircle: false, showSWaveCircle: false }) });
+    expect(wavePaths(frame, "s")).toHaveLength(0);
+    const frozen = waveFigures(frame);
+    act(() => vi.advanceTimersByTime(3_000));
+    expect(waveFigures(frame)).toEqual(frozen);
+  });
+
+  it("draws around the dictionary point and says so", () => {
+    const event = freshQuake({ hypocenter: { name: "日向灘", region: null, latitude: null, longitude: null } });
+    const { frame } = renderPanel({ earthquakes: [event], selectedEarthquake: event });
+    expect(wavePaths(frame, "s")).toHaveLength(1);
+    expect(waveFigures(frame).at(-1)).toBe("座標推定");
+    expect(frame.querySelector(".quake-map-marker")?.classList.contains("is-estimated")).toBe(true);
+  });
+
+  it("re-measures the map on every container resize and once 250 ms after creation", () => {
+    const invalidateSize = vi.spyOn(LeafletMap.prototype, "invalidateSize");
+    renderPanel();
+    act(() => vi.advanceTimersByTime(249));
+    expect(invalidateSize).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(1));
+    expect(invalidateSize).toHaveBeenCalledTimes(1);
+
+    act(() => RecordingResizeObserver.instances[0].trigger());
+    expect(invalidateSize).toHaveBeenCalledTimes(2);
+  });
+
+  it("leaves no timer, observer or map behind when it goes away", () => {
+    const event = freshQuake();
+    const { frame, unmount } = renderPanel({ earthquakes: [event], selectedEarthquake: event });
+    expect(RecordingResizeObserver.observed).toEqual([frame.querySelector(".leaflet-container")]);
+    // Past Leaflet's own 200 ms move throttle; the focus move and the wave clock still run.
+    act(() => vi.advanceTimersByTime(300));
+    expect(vi.getTimerCount()).toBe(2);
+
+    unmount();
+    expect(RecordingResizeObserver.disconnected).toBe(1);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});

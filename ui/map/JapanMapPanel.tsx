@@ -1,0 +1,130 @@
+// The Japanese map panel: one earthquake at a time (the selected one, else the
+// newest), the home point, the wave fronts and the explanatory overlays. It
+// keeps only view state and never changes the selection.
+
+import "leaflet/dist/leaflet.css";
+import "./map.css";
+import { useMemo } from "react";
+import { MapContainer } from "react-leaflet";
+import { resolveEpicenter } from "../geo/epicenter";
+import type { HomeLocation } from "../geo/home";
+import type { VibrationEstimate } from "../geo/vibration";
+import { computeWaveRadii } from "../geo/waves";
+import { PanelFrame } from "../model/PanelFrame";
+import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
+import type { DisplaySettings } from "../settings/settings";
+import type { ReferenceMarker } from "../testing/demoData";
+import { BasemapLayer, TileFailureNote, useTileFailure } from "./Basemap";
+import { JapanMapFocus } from "./JapanMapFocus";
+import { isWideTsunamiFocus } from "./mapFocus";
+import { FocusEarthquakeMarker, HomeMarker, ReferenceMarkers } from "./MapMarkers";
+import { HomeOverlay, IntensityLegend, MapCallout } from "./MapOverlays";
+import { MapResizeWatcher } from "./useMapResizeWatch";
+import { useWaveClock } from "./useWaveClock";
+import { WaveCircles, WaveOverlay } from "./WaveLayer";
+
+export interface JapanMapPanelProps {
+  markers: readonly ReferenceMarker[];
+  /** Newest first. */
+  earthquakes: readonly EarthquakeEvent[];
+  selectedEarthquake: EarthquakeEvent | null;
+  displaySettings: DisplaySettings;
+  homeLocation: HomeLocation | null;
+  vibrationEstimate: VibrationEstimate | null;
+  tsunami: TsunamiStatus | null;
+}
+
+export const JAPAN_MAP_OPTIONS = Object.freeze({
+  center: [37.5, 137.5] as [number, number],
+  zoom: 4,
+  minZoom: 3,
+  maxZoom: 8,
+});
+
+const MAP_TABS = [
+  { label: "震度分布", active: true },
+  { label: "震源分布", active: false },
+  { label: "P波到達予測", active: false },
+] as const;
+
+export const MAP_DISCLAIMER_TEXT =
+  "地図表示とP/S波到達円は簡易推定です。実際の揺れ到達や緊急地震速報とは異なる場合があります。";
+
+// Tsunami coast lines are not drawn yet; once they are, their count feeds the
+// wide-tsunami focus and they go into Leaflet's overlayPane (see mapPanes.ts).
+const COAST_LINE_COUNT = 0;
+
+function MapTabs() {
+  // The tabs are a fixed legend of what the map shows; they switch nothing.
+  return (
+    <div className="map-tabs" role="group" aria-label="地図表示切替">
+      {MAP_TABS.map((tab) => (
+        <button
+          key={tab.label}
+          type="button"
+          className={["map-tabs__tab", tab.active && "is-active"].filter(Boolean).join(" ")}
+          aria-pressed={tab.active}
+        >
+          {tab.label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function JapanMapPanel({
+  markers,
+  earthquakes,
+  selectedEarthquake,
+  displaySettings,
+  homeLocation,
+  vibrationEstimate,
+  tsunami,
+}: JapanMapPanelProps) {
+  const focusEvent = selectedEarthquake ?? earthquakes[0] ?? null;
+  const location = useMemo(() => (focusEvent ? resolveEpicenter(focusEvent) : null), [focusEvent]);
+  const nowMs = useWaveClock(focusEvent, location, displaySettings);
+  const radii = focusEvent ? computeWaveRadii(focusEvent, nowMs) : null;
+  const { tileFailed, onTileError } = useTileFailure();
+  const wideTsunami = isWideTsunamiFocus(tsunami, COAST_LINE_COUNT);
+
+  return (
+    <PanelFrame title="日本地図（震度・震源表示）" number="1" accent="green" className="area-map">
+      <div className="japan-map">
+        <MapTabs />
+        <div className="japan-map__body">
+          <IntensityLegend />
+          <div
+            className={["japan-map__frame", "map-frame", tileFailed && "has-tile-failure"].filter(Boolean).join(" ")}
+            role="region"
+            aria-label="日本周辺の地図表示"
+          >
+            <MapContainer
+              className="leaflet-map"
+              center={JAPAN_MAP_OPTIONS.center}
+              zoom={JAPAN_MAP_OPTIONS.zoom}
+              minZoom={JAPAN_MAP_OPTIONS.minZoom}
+              maxZoom={JAPAN_MAP_OPTIONS.maxZoom}
+              zoomControl={false}
+              attributionControl={false}
+              worldCopyJump
+            >
+              <BasemapLayer onTileError={onTileError} />
+              <MapResizeWatcher />
+              <JapanMapFocus event={focusEvent} location={location} wideTsunami={wideTsunami} />
+              <WaveCircles location={location} radii={radii} settings={displaySettings} />
+              {earthquakes.length === 0 && <ReferenceMarkers markers={markers} />}
+              {homeLocation && <HomeMarker home={homeLocation} estimate={vibrationEstimate} />}
+              {focusEvent && location && <FocusEarthquakeMarker event={focusEvent} location={location} />}
+            </MapContainer>
+            <WaveOverlay location={location} radii={radii} settings={displaySettings} />
+            {homeLocation && <HomeOverlay estimate={vibrationEstimate} />}
+            <MapCallout event={focusEvent} location={location} />
+            <TileFailureNote visible={tileFailed} />
+          </div>
+        </div>
+        <p className="japan-map__note">{MAP_DISCLAIMER_TEXT}</p>
+      </div>
+    </PanelFrame>
+  );
+}

@@ -1,0 +1,24 @@
+// Small records for the map's tests.
+
+import type { EarthquakeEvent } from "../model/records";
+
+export function quake(overrides: Partial<EarthquakeEvent> = {}): EarthquakeEvent {
+  return {
+    id: "eq-1",
+    source: "p2p_quake",
+    eventId: "jma-1",
+    occurredAt: "2026-06-08T09:00:00+09:00",
+    announcedAt: "2026-06-08T09:01:00+09:00",
+    updatedAt: "2026-06-08T09:01:00+09:00",
+    hypocenter: { name: "宮城県沖", region: "東北地方", latitude: 38.1, longitude: 142.4 },
+    magnitude: 4.2,
+    depthKm: 40,
+    maxIntensity: "2",
+    tsunamiPossibility: false,
+    tsunamiStatus: "none",
+    headline: "地震情報",
+    description: null,
+    isNew: true,
+    ...overrides,
+  };
+}

@@ -1,0 +1,10 @@
+// Stacking of the Japanese map's vector layers. Paths in one pane stack in the
+// order they were added, so a circle switched off and on again would rise
+// above its sibling; one pane per circle keeps P under S at all times.
+// Tsunami coast lines belong in Leaflet's overlayPane (z-index 400), below
+// both circles; markers stay in markerPane (600), above everything here.
+
+export const WAVE_PANES = {
+  p: { name: "tremora-p-wave", zIndex: 410 },
+  s: { name: "tremora-s-wave", zIndex: 420 },
+} as const;

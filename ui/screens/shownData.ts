@@ -1,0 +1,37 @@
+// What the screen shows, derived from the feeds' published values and the
+// 3.11 test state. Pure functions; the root recomputes them on every change.
+
+import { isActiveTsunamiGrade, type EarthquakeEvent, type TsunamiStatus } from "../model/records";
+
+/** The test earthquake first, then the feed's list without a record of the same id. */
+export function shownEarthquakeList(
+  feedEarthquakes: readonly EarthquakeEvent[],
+  testEarthquake: EarthquakeEvent | null,
+): readonly EarthquakeEvent[] {
+  if (!testEarthquake) return feedEarthquakes;
+  return [testEarthquake, ...feedEarthquakes.filter((event) => event.id !== testEarthquake.id)];
+}
+
+/** Records that came over the socket are shown on the map and in the detail panel, not in the list. */
+export function listEarthquakeRows(shown: readonly EarthquakeEvent[]): readonly EarthquakeEvent[] {
+  return shown.filter((event) => event.feedDelivery !== "websocket");
+}
+
+export function findSelectedEarthquake(
+  shown: readonly EarthquakeEvent[],
+  selectedId: string | null,
+): EarthquakeEvent | null {
+  return (selectedId !== null ? shown.find((event) => event.id === selectedId) : undefined) ?? shown[0] ?? null;
+}
+
+export function shownTsunamiBulletin(
+  feedTsunami: TsunamiStatus | null,
+  testTsunami: TsunamiStatus | null,
+): TsunamiStatus | null {
+  return testTsunami ?? feedTsunami;
+}
+
+/** Only the feed's bulletin counts: the 3.11 test bulletin never expands the column or opens popups. */
+export function isTsunamiAlertActive(feedTsunami: TsunamiStatus | null): boolean {
+  return feedTsunami !== null && feedTsunami.isActive === true && isActiveTsunamiGrade(feedTsunami.grade);
+}

@@ -1,0 +1,36 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { TsunamiStatus } from "../model/records";
+import { INITIAL_TSUNAMI_POPUP_MEMORY, tsunamiPopupStep, type SystemHistoryEntry } from "./tsunamiAlertRules";
+
+export type RecordSystemHistory = (title: string, body: string, severity: SystemHistoryEntry["severity"]) => void;
+
+/**
+ * Opens the tsunami detail window once for each new bulletin in force and
+ * notes the opening in the notification history. It stays open until closed.
+ */
+export function useTsunamiPopup(
+  feedTsunami: TsunamiStatus | null,
+  alertActive: boolean,
+  recordSystemHistory: RecordSystemHistory | null,
+): { open: boolean; close: () => void } {
+  const memory = useRef(INITIAL_TSUNAMI_POPUP_MEMORY);
+  const record = useRef(recordSystemHistory);
+  record.current = recordSystemHistory;
+  const [open, setOpen] = useState(false);
+
+  const { id, grade, announcedAt, headline, actionMessage } = feedTsunami ?? {};
+  useEffect(
+    function checkTsunamiPopup() {
+      const step = tsunamiPopupStep(memory.current, feedTsunami, alertActive);
+      memory.current = step.memory;
+      if (!step.open) return;
+      setOpen(true);
+      if (step.historyEntry) record.current?.(step.historyEntry.title, step.historyEntry.body, step.historyEntry.severity);
+    },
+    // The whole record is read, but only these fields decide whether the check runs.
+    [alertActive, id, grade, announcedAt, headline, actionMessage],
+  );
+
+  const close = useCallback(() => setOpen(false), []);
+  return { open, close };
+}
