@@ -2,8 +2,11 @@
 
 #include <iostream>
 
+#include "app/options.hpp"
 #include "app/page_script.hpp"
 #include "bridge/commands.hpp"
+#include "bridge/dispatcher.hpp"
+#include "platform/host.hpp"
 
 namespace tremora::app {
 namespace {
@@ -13,7 +16,7 @@ constexpr int kUsageStatus = 2;
 
 }  // namespace
 
-int run_application(int argc, char** argv, const assets::Table& files, const ExtraCommands& extra) {
+int run_application(int argc, char** argv, const assets::Table& files) {
   const Command command = parse_command_line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (std::holds_alternative<VersionRequest>(command)) {
     std::cout << version_text() << "\n";
@@ -32,7 +35,6 @@ int run_application(int argc, char** argv, const assets::Table& files, const Ext
   auto host = platform::create_host();
   bridge::Dispatcher dispatcher;
   bridge::add_application_commands(dispatcher, *host);
-  if (extra) extra(dispatcher, *host);
 
   platform::HostConfig config{
       kAppId,

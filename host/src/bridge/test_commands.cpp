@@ -16,7 +16,7 @@ namespace {
 
 std::optional<std::string> utf8_env(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  if (value == nullptr || !g_utf8_validate(value, -1, nullptr)) return std::nullopt;
   return std::string(value);
 }
 

@@ -21,6 +21,21 @@ std::pair<int, int> checked_size(long long width, long long height) {
   return {static_cast<int>(width), static_cast<int>(height)};
 }
 
+bool is_openable_url(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme(url.substr(0, colon));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  static const std::array<std::string_view, 4> allowed{"http", "https", "mailto", "tel"};
+  if (std::find(allowed.begin(), allowed.end(), scheme) == allowed.end()) return false;
+  // Control characters and spaces never belong in a URL handed to another program.
+  return std::none_of(url.begin(), url.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f;
+  });
+}
+
 }  // namespace
 
 int Host::run(const HostConfig& config, MessageHandler on_message) {
@@ -43,21 +58,6 @@ void Host::notify(const std::string& title, const std::string& body) { notify_im
 void Host::open_url(const std::string& url) {
   if (!is_openable_url(url)) throw bridge::CommandError("refusing to open " + url);
   open_url_impl(url);
-}
-
-bool is_openable_url(std::string_view url) {
-  const auto colon = url.find(':');
-  if (colon == std::string_view::npos) return false;
-  std::string scheme(url.substr(0, colon));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  static const std::array<std::string_view, 4> allowed{"http", "https", "mailto", "tel"};
-  if (std::find(allowed.begin(), allowed.end(), scheme) == allowed.end()) return false;
-  // Control characters and spaces never belong in a URL handed to another program.
-  return std::none_of(url.begin(), url.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= 0x20 || byte == 0x7f;
-  });
 }
 
 }  // namespace tremora::platform

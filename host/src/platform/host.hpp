@@ -65,9 +65,6 @@ class Host {
   virtual void open_url_impl(const std::string& url) = 0;
 };
 
-// True when the URL's scheme is one the link opener may hand over.
-bool is_openable_url(std::string_view url);
-
 // The backend of this platform (GTK 3 + WebKitGTK on Linux).
 std::unique_ptr<Host> create_host();
 

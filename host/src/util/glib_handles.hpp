@@ -31,12 +31,6 @@ GObjectPtr<T> adopt(T* object) noexcept {
   return GObjectPtr<T>(object);
 }
 
-// Adds a reference to a borrowed pointer ("transfer none").
-template <typename T>
-GObjectPtr<T> ref(T* object) noexcept {
-  return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
-}
-
 // Collects a GError out-parameter: `f(..., error.out())`.
 class ErrorSlot {
  public:

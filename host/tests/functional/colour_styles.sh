@@ -4,9 +4,6 @@
 # restore from its persistent storage at the next start.
 source "$TREMORA_FUNCTIONAL_LIB"
 
-offline=(--p2pquake-api http://127.0.0.1:65535 --p2pquake-ws=ws://127.0.0.1:65535/v2/ws
-         --usgs http://127.0.0.1:65535 --geocoder http://127.0.0.1:65535
-         --tiles 'http://127.0.0.1:65535/{z}/{x}/{y}{r}.png')
 mkdir -p "$TREMORA_TEST_RESULTS"
 
 # Mean brightness of a screenshot, 0 (black) to 100 (white).
@@ -15,14 +12,11 @@ brightness() { convert "$1" -colorspace Gray -format '%[fx:round(100*mean)]' inf
 # shoot NAME: starts the app, waits until the page is drawn, saves a screenshot.
 shoot() {
   local shot="$TREMORA_TEST_RESULTS/host-$1.png" window
-  start_app "$TREMORA_APP" "${offline[@]}"
+  start_app "$TREMORA_APP" "${OFFLINE_ENDPOINTS[@]}"
   wait_for 120 "the page-started line" log_has '[startup-test] {"stage":"page-started"'
   wait_for 30 "the window" has_window
   window=$(app_window)
-  drawn() {
-    import -window "$window" "$shot" 2>/dev/null && [ "$(convert "$shot" -format '%k' info:)" -gt 32 ]
-  }
-  wait_for 60 "the page to be drawn" drawn
+  wait_until_drawn "$window" "$shot"
   # The first paint can precede the settings' style; give layout a moment to settle.
   sleep 2
   import -window "$window" "$shot"

@@ -45,11 +45,26 @@ wait_for() {
 
 log_has() { grep -qF -- "$1" "$APP_LOG"; }
 
+# Every outside service of the application at a closed local port (not one
+# that fetch() bans): a case never leaves the machine.
+OFFLINE_ENDPOINTS=(--p2pquake-api http://127.0.0.1:65535 --p2pquake-ws=ws://127.0.0.1:65535/v2/ws
+                   --usgs http://127.0.0.1:65535 --geocoder http://127.0.0.1:65535
+                   --tiles 'http://127.0.0.1:65535/{z}/{x}/{y}{r}.png')
+
 # The last console line of the fixture page with this tag, as JSON.
 fixture_value() { grep -F "[fixture] $1 " "$APP_LOG" | tail -n1 | sed "s/.*\[fixture\] $1 //"; }
 
 app_window() { xdotool search --onlyvisible --name '^Tremora$' 2>/dev/null | head -n1; }
 has_window() { [ -n "$(app_window)" ]; }
+
+# wait_until_drawn WINDOW SHOT: the page-started line can come before the
+# first paint, so wait until a screenshot shows more than a plain background
+# (text needs many colour shades). The last screenshot stays in SHOT.
+wait_until_drawn() {
+  local window=$1 shot=$2
+  drawn() { import -window "$window" "$shot" 2>/dev/null && [ "$(convert "$shot" -format '%k' info:)" -gt 32 ]; }
+  wait_for 60 "the page to be drawn" drawn
+}
 
 # Inner size of the window as WIDTHxHEIGHT.
 window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }

@@ -62,7 +62,5 @@ report=$(fixture_value report)
 grep -qF '"location":"tremora://app/index.html"' <<<"$report" || fail "the page moved: $report"
 log_has '[fixture] javascript-ran' && fail "the javascript: link ran"
 
-status=0
-stop_app || status=$?
-[ "$status" -eq 0 ] || fail "SIGTERM ended the application with status $status"
+stop_app || fail "SIGTERM ended the application with status $?"
 echo "links: ok"

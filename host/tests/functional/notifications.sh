@@ -28,7 +28,5 @@ notify_seen() {
 }
 wait_for 30 "a Notify call with title t and body b" notify_seen
 
-status=0
-stop_app || status=$?
-[ "$status" -eq 0 ] || fail "SIGTERM ended the application with status $status"
+stop_app || fail "SIGTERM ended the application with status $?"
 echo "notifications: ok"

@@ -3,10 +3,7 @@
 source "$TREMORA_FUNCTIONAL_LIB"
 
 export TREMORA_TEST_SCENARIO=$'  smoke\u3000'
-# Every outside service at a closed local port (not one that fetch() bans):
-# the test never leaves the machine.
-start_app "$TREMORA_APP" --p2pquake-api http://127.0.0.1:65535 --p2pquake-ws=ws://127.0.0.1:65535/v2/ws \
-  --usgs http://127.0.0.1:65535 --geocoder http://127.0.0.1:65535 --tiles 'http://127.0.0.1:65535/{z}/{x}/{y}{r}.png'
+start_app "$TREMORA_APP" "${OFFLINE_ENDPOINTS[@]}"
 
 wait_for 120 "the page-started line" log_has '[startup-test] {"stage":"page-started","scenario":"smoke"}'
 wait_for 30 "the window" has_window
@@ -16,15 +13,8 @@ window=$(app_window)
 size=$(window_size "$window")
 [ "$size" = "1480x920" ] || fail "window is $size, expected 1480x920"
 
-# The page-started line can come before the first paint: wait until the
-# window shows more than a plain background (text needs many colour shades).
 mkdir -p "$TREMORA_TEST_RESULTS"
-shot="$TREMORA_TEST_RESULTS/host-smoke.png"
-drawn() {
-  import -window "$window" "$shot" 2>/dev/null &&
-    [ "$(convert "$shot" -format '%k' info:)" -gt 32 ]
-}
-wait_for 60 "the page to be drawn" drawn
+wait_until_drawn "$window" "$TREMORA_TEST_RESULTS/host-smoke.png"
 
 # The packaged script and style sheet loaded and ran: no uncaught exception
 # and nothing refused by WebKit (the feeds' own errors about the closed
@@ -34,7 +24,5 @@ if grep -E "CONSOLE (JS|SECURITY) ERROR|SyntaxError|TypeError|ReferenceError|Not
 fi
 grep -q "api.p2pquake.net\|usgs.gov\|openstreetmap\|cartocdn" "$APP_LOG" && fail "the page reached for a public service"
 
-status=0
-stop_app || status=$?
-[ "$status" -eq 0 ] || fail "SIGTERM ended the application with status $status"
+stop_app || fail "SIGTERM ended the application with status $?"
 echo "smoke: ok"

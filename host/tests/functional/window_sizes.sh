@@ -31,7 +31,5 @@ log_has '"command":"window_set_min_size","ok":true' || fail "window_set_min_size
 wait_for 30 "the window to become 760x920" size_is 760x920
 wait_for 30 "the page to see 760x920" log_has '[fixture] resized {"width":760,"height":920}'
 
-status=0
-stop_app || status=$?
-[ "$status" -eq 0 ] || fail "SIGTERM ended the application with status $status"
+stop_app || fail "SIGTERM ended the application with status $?"
 echo "window sizes: ok"

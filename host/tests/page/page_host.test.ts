@@ -19,6 +19,11 @@ interface Page {
   loaded(): Promise<void>;
 }
 
+/** Runs the shim in a DOM window, as the host does at document start. */
+function installShim(window: unknown, transport: (request: string) => unknown): void {
+  (window as { eval(code: string): (w: unknown, t: unknown) => void }).eval(`(${shimSource})`)(window, transport);
+}
+
 /** A page whose host answers each command with `answers[cmd]` (default: null). */
 function openPage(answers: Record<string, Answer | ((args: Record<string, unknown>) => Answer)> = {}, body = ""): Page {
   const dom = new JSDOM(`<!doctype html><html><body>${body}</body></html>`, {
@@ -41,10 +46,7 @@ function openPage(answers: Record<string, Answer | ((args: Record<string, unknow
     );
   };
   const window = dom.window as unknown as Page["window"];
-  (window as unknown as { eval(code: string): (w: unknown, t: unknown) => void }).eval(`(${shimSource})`)(
-    window,
-    transport,
-  );
+  installShim(window, transport);
   const loaded = () =>
     new Promise<void>((resolve) => {
       if (window.document.readyState !== "loading") resolve();
@@ -80,10 +82,7 @@ describe("command bridge", () => {
     ["a reply that is not JSON", () => Promise.resolve("<html>"), "JSON"],
   ])("rejects on %s", async (_name, transport, message) => {
     const dom = new JSDOM("", { runScripts: "outside-only" });
-    (dom.window as unknown as { eval(code: string): (w: unknown, t: unknown) => void }).eval(`(${shimSource})`)(
-      dom.window,
-      transport,
-    );
+    installShim(dom.window, transport);
     const host = (dom.window as unknown as Page["window"]).__TREMORA_HOST__;
     await expect(host.invoke("startup_test_scenario")).rejects.toThrow(message);
   });

@@ -44,7 +44,7 @@ TEST_F(ApplicationCommands, AllowListHoldsExactlyTheHostOperations) {
             (std::vector<std::string>{"append_test_log", "notification_notify", "notification_permission_query",
                                       "notification_request_permission", "open_url", "startup_test_scenario",
                                       "window_set_min_size", "window_set_size"}));
-  // Test executables add their own commands; the application never has them.
+  // Nothing beyond the list, such as a test-only command, is reachable.
   EXPECT_FALSE(dispatcher.has("fixture_report"));
 }
 

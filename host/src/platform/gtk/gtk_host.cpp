@@ -99,10 +99,9 @@ void GtkHost::on_window_destroy(GtkWidget*, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
   host->closing_ = true;
   host->window_ = nullptr;
-  host->web_view_ = nullptr;
 }
 
-bool GtkHost::create_window() {
+void GtkHost::create_window() {
   const HostConfig& config = *config_;
 
   // Persistent per-user storage: localStorage must survive restarts.
@@ -113,7 +112,7 @@ bool GtkHost::create_window() {
   context_ = util::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context_) {
     fatal("cannot create the web view's context");
-    return false;
+    return;
   }
   webkit_web_context_register_uri_scheme(context_.get(), kScheme, on_uri_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
@@ -124,7 +123,7 @@ bool GtkHost::create_window() {
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kMessageHandler,
                                                                               nullptr)) {
     fatal("cannot register the command bridge");
-    return false;
+    return;
   }
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
   g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), this);
@@ -141,17 +140,15 @@ bool GtkHost::create_window() {
                // Alarms must sound when data arrives, before any click.
                "media-playback-requires-user-gesture", FALSE, "javascript-can-open-windows-automatically", FALSE,
                "enable-developer-extras", FALSE, nullptr);
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto policies = util::adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 
   auto* view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                         "user-content-manager", content.get(), "settings",
-                                                        settings.get(), "website-policies", policies, nullptr));
-  g_object_unref(policies);
+                                                        settings.get(), "website-policies", policies.get(), nullptr));
   if (view == nullptr) {
     fatal("cannot create the web view");
-    return false;
+    return;
   }
-  web_view_ = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
@@ -169,7 +166,6 @@ bool GtkHost::create_window() {
 
   const std::string start = std::string(kOrigin) + config.start_path;
   webkit_web_view_load_uri(view, start.c_str());
-  return true;
 }
 
 gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -210,7 +206,11 @@ void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer se
 
 gboolean GtkHost::on_load_failed(WebKitWebView*, WebKitLoadEvent, const gchar* uri, GError* error, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
-  if (!host->page_loaded_ && !host->closing_) {
+  // A navigation our policy refused (a file dropped early, a stray link) or one
+  // cancelled by a newer load says nothing about the start page.
+  const bool not_ours = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+                        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+  if (!not_ours && !host->page_loaded_ && !host->closing_) {
     host->fatal(std::string("cannot load the start page ") + (uri ? uri : "") + ": " + error->message);
   }
   return TRUE;  // never show WebKit's error page

@@ -37,7 +37,7 @@ class GtkHost final : public Host {
   // Ends the process with a message naming the failure and status 1.
   void fatal(const std::string& what);
   void close_window();
-  bool create_window();
+  void create_window();
 
   static void on_activate(GApplication* app, gpointer self);
   static gboolean on_quit_signal(gpointer self);
@@ -57,8 +57,7 @@ class GtkHost final : public Host {
   MessageHandler on_message_;
   util::GObjectPtr<GtkApplication> app_;
   util::GObjectPtr<WebKitWebContext> context_;
-  GtkWindow* window_ = nullptr;      // owned by GTK; null once destroyed
-  WebKitWebView* web_view_ = nullptr;  // owned by the window
+  GtkWindow* window_ = nullptr;  // owned by GTK; null once destroyed
   bool page_loaded_ = false;
   bool closing_ = false;
   int exit_status_ = 0;

@@ -1,5 +1,6 @@
 #include <libsoup/soup.h>
 
+#include <memory>
 #include <string>
 
 #include "assets/lookup.hpp"
@@ -24,17 +25,18 @@ void serve_packaged_file(WebKitURISchemeRequest* request, const assets::Table& f
   }
 
   // Decompressed per request, no cache: most entries are clips played once.
-  auto* bytes = new std::string();
+  std::unique_ptr<std::string> bytes;
   try {
-    *bytes = files.read(*entry);
+    bytes = std::make_unique<std::string>(files.read(*entry));
   } catch (const std::exception& error) {
-    delete bytes;
     finish_with_error(request, G_IO_ERROR_FAILED, error.what());
     return;
   }
   const auto size = static_cast<gint64>(bytes->size());
+  // The stream reads the decompressed bytes in place; GBytes frees them.
   GBytes* data = g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, bytes);
+      bytes->data(), bytes->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, bytes.get());
+  bytes.release();
   auto stream = util::adopt(g_memory_input_stream_new_from_bytes(data));
   g_bytes_unref(data);
 
