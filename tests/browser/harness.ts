@@ -11,6 +11,7 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type ConsoleMessage, type Page } from "playwright-core";
+import { expect } from "vitest";
 import type { ServiceEndpoints } from "../../ui/bridge/endpoints";
 
 const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
@@ -99,14 +100,28 @@ export async function startRefusingTileServer(): Promise<{ template: string; req
   return { template: `http://127.0.0.1:${port}/dark_all/{z}/{x}/{y}{r}.png`, requests, close: () => closeServer(server) };
 }
 
+function tempDir(prefix: string): { path: string; remove(): void } {
+  const path = mkdtempSync(join(tmpdir(), prefix));
+  return { path, remove: () => rmSync(path, { recursive: true, force: true }) };
+}
+
+/** Chromium writes under $HOME even with its own profile directory; each launch gets one, removed when it ends. */
+async function withChromiumHome<T extends Browser | BrowserContext>(launch: (env: NodeJS.ProcessEnv) => Promise<T>): Promise<T> {
+  const home = tempDir("tremora-chromium-home-");
+  let launched: T;
+  try {
+    launched = await launch({ ...process.env, HOME: home.path });
+  } catch (error) {
+    home.remove();
+    throw error;
+  }
+  if ("newContext" in launched) launched.on("disconnected", home.remove);
+  else launched.on("close", home.remove);
+  return launched;
+}
+
 export async function launchBrowser(): Promise<Browser> {
-  return chromium.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: CHROMIUM_ARGS,
-    // Chromium writes under $HOME even with its own profile directory.
-    env: { ...process.env, HOME: mkdtempSync(join(tmpdir(), "tremora-chromium-home-")) },
-  });
+  return withChromiumHome((env) => chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, env }));
 }
 
 export interface HostCall {
@@ -219,16 +234,23 @@ export async function openAppPage(
 
 /** A throwaway profile directory for tests that restart the browser. */
 export function tempProfileDir(): { path: string; remove(): void } {
-  const path = mkdtempSync(join(tmpdir(), "tremora-profile-"));
-  return { path, remove: () => rmSync(path, { recursive: true, force: true }) };
+  return tempDir("tremora-profile-");
 }
 
 export async function launchPersistent(profileDir: string, viewport = { width: 1480, height: 920 }): Promise<BrowserContext> {
-  return chromium.launchPersistentContext(profileDir, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: CHROMIUM_ARGS,
-    viewport,
-    env: { ...process.env, HOME: mkdtempSync(join(tmpdir(), "tremora-chromium-home-")) },
-  });
+  return withChromiumHome((env) =>
+    chromium.launchPersistentContext(profileDir, { executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, viewport, env }),
+  );
+}
+
+/** Waits on a condition; generous for a loaded two-core machine. */
+export function eventually<T>(read: () => T | Promise<T>) {
+  return expect.poll(read, { timeout: 15_000, interval: 50 });
+}
+
+/** The window-size calls the page made, as "command WxH". */
+export function windowCalls(app: AppPage): string[] {
+  return app.host.calls
+    .filter((call) => call.command.startsWith("window_"))
+    .map((call) => `${call.command} ${String(call.args.width)}x${String(call.args.height)}`);
 }

@@ -7,11 +7,13 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../fakes/p2pquakeServer.mjs";
 import {
+  eventually,
   launchBrowser,
   openAppPage,
   startRefusingTileServer,
   startStaticServer,
   uiDistDir,
+  windowCalls,
   type AppPage,
   type AppPageOptions,
   type StaticServer,
@@ -77,17 +79,6 @@ function detailCard(page: Page, label: string): Promise<string> {
     const item = items.find((candidate) => candidate.querySelector("dt")?.textContent === wanted);
     return item?.querySelector("dd")?.textContent ?? "";
   }, label);
-}
-
-function windowCalls(app: AppPage): string[] {
-  return app.host.calls
-    .filter((call) => call.command.startsWith("window_"))
-    .map((call) => `${call.command} ${String(call.args.width)}x${String(call.args.height)}`);
-}
-
-/** Waits on a condition; generous for a loaded two-core machine. */
-function eventually<T>(read: () => T | Promise<T>) {
-  return expect.poll(read, { timeout: 15_000, interval: 50 });
 }
 
 /** The "[realtime]" records the page has printed so far. */
@@ -184,16 +175,8 @@ describe("main screen", () => {
     expect(await page.locator(".area-latest .is-selected").count()).toBe(0);
     expect(await page.locator(".area-map .leaflet-marker-icon").count()).toBe(1);
 
-    const stages = () =>
-      app.console
-        .filter((message) => message.text().startsWith("[realtime]"))
-        .map((message) => message.args()[1])
-        .filter(Boolean);
     await expect
-      .poll(async () => {
-        const records = await Promise.all(stages().map((handle) => handle!.jsonValue() as Promise<{ stage: string; eventId: string }>));
-        return records.filter((record) => record.eventId === "ws-1").map((record) => record.stage);
-      })
+      .poll(async () => (await realtimeRecords(app)).filter((record) => record.eventId === "ws-1").map((record) => record.stage))
       .toEqual(expect.arrayContaining(["realtime-detail-reflected", "realtime-map-reflected"]));
     expect(app.host.testLog).toEqual([]);
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);

@@ -2,21 +2,12 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
 import { loadP2PQuakeFixture, startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../fakes/p2pquakeServer.mjs";
 import { launchBrowser, openAppPage, startRefusingTileServer, startStaticServer, type StaticServer } from "./harness";
-
-/** The service's Japan-time text, a few seconds before now. */
-function japanTimeText(epochMs: number): string {
-  const japan = new Date(epochMs + 9 * 3_600_000);
-  const pad = (value: number) => String(value).padStart(2, "0");
-  return (
-    `${japan.getUTCFullYear()}/${pad(japan.getUTCMonth() + 1)}/${pad(japan.getUTCDate())} ` +
-    `${pad(japan.getUTCHours())}:${pad(japan.getUTCMinutes())}:${pad(japan.getUTCSeconds())}`
-  );
-}
+import { serviceTime } from "./p2pItems";
 
 /** A real 551 item with its place name replaced. */
 function reportNamed(name: string): unknown {
   const [, , template] = loadP2PQuakeFixture("p2pquake-551-issue-types-7items.json") as Record<string, any>[];
-  const time = japanTimeText(Date.now() - 5_000);
+  const time = serviceTime(Date.now() - 5_000);
   return {
     ...template,
     id: "map-test-hostile-name",
@@ -58,7 +49,7 @@ describe("Japanese map in the packaged page", () => {
     expect(tiles.requests.length).toBeGreaterThan(0);
     expect(await page.locator(".quake-map-marker.is-selected").isVisible()).toBe(true);
     expect(await page.getByRole("group", { name: "P波S波到達円の推定表示" }).isVisible()).toBe(true);
-    await page.close();
+    await page.context().close();
   });
 
   it("shows a hostile place name as text in the popup and runs nothing", async () => {
@@ -82,6 +73,6 @@ describe("Japanese map in the packaged page", () => {
     expect(await page.evaluate(() => (window as { __mapInjected?: number }).__mapInjected)).toBeUndefined();
     expect(await page.locator('img[src="x"]').count()).toBe(0);
     expect(dialogs).toEqual([]);
-    await page.close();
+    await page.context().close();
   });
 });

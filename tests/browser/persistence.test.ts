@@ -6,11 +6,13 @@ import type { BrowserContext } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../fakes/p2pquakeServer.mjs";
 import {
+  eventually,
   launchPersistent,
   openAppPage,
   startRefusingTileServer,
   startStaticServer,
   tempProfileDir,
+  windowCalls,
   type AppPage,
   type StaticServer,
 } from "./harness";
@@ -37,22 +39,12 @@ afterAll(async () => {
   profile.remove();
 });
 
-function eventually<T>(read: () => T | Promise<T>) {
-  return expect.poll(read, { timeout: 15_000, interval: 50 });
-}
-
 async function startBrowserAndOpen(): Promise<AppPage> {
   await context?.close();
   context = await launchPersistent(profile.path);
   return openAppPage(context, site.url, {
     endpoints: { p2pquakeApi: service.apiBase, p2pquakeWs: service.wsUrl, tiles: tiles.template },
   });
-}
-
-function windowCalls(app: AppPage): string[] {
-  return app.host.calls
-    .filter((call) => call.command.startsWith("window_"))
-    .map((call) => `${call.command} ${String(call.args.width)}x${String(call.args.height)}`);
 }
 
 describe("settings and layout across restarts", () => {

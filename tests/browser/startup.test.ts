@@ -21,13 +21,13 @@ describe("packaged page in Chromium", () => {
     await expect.poll(() => app.host.callsOf("startup_test_scenario").length).toBeGreaterThan(0);
     expect(await app.page.title()).toBe("Tremora");
     expect(await app.page.evaluate(() => Notification.permission)).toBe("denied");
-    await app.page.close();
+    await app.page.context().close();
   });
 
   it("runs without a host bridge", async () => {
     const app = await openAppPage(browser, server.url, { withoutHost: true });
     await app.page.waitForFunction(() => document.getElementById("root")?.childElementCount);
     expect(app.pageErrors).toEqual([]);
-    await app.page.close();
+    await app.page.context().close();
   });
 });

@@ -189,16 +189,16 @@ export class EarthquakeFeed {
   // -------------------------------------------------------------------------
   // Public surface
 
-  getSnapshot(): EarthquakeFeedSnapshot {
-    return this.snapshot;
-  }
+  // Bound once, so a subscriber such as useSyncExternalStore sees the same
+  // functions on every render and does not resubscribe each time.
+  getSnapshot = (): EarthquakeFeedSnapshot => this.snapshot;
 
-  subscribe(listener: EarthquakeFeedListener): () => void {
+  subscribe = (listener: EarthquakeFeedListener): (() => void) => {
     this.listeners.add(listener);
     return () => {
       this.listeners.delete(listener);
     };
-  }
+  };
 
   /** Begins the current mode's work; calling it again does nothing. */
   start(): void {
@@ -340,15 +340,7 @@ export class EarthquakeFeed {
       // A superseded or cancelled refill leaves everything to its successor.
       if (this.refill !== controller) return;
       this.refill = null;
-      this.publish({
-        status: {
-          isLoading: false,
-          lastFetchedAt: utcStamp(this.clock.now()),
-          historyStatus: "error",
-          historyMessage: "HTTP履歴補完エラー",
-          historyErrorMessage: error instanceof P2PQuakeClientError ? error.message : HISTORY_FAILURE_MESSAGE,
-        },
-      });
+      this.publishRefillFailure(error instanceof P2PQuakeClientError ? error.message : HISTORY_FAILURE_MESSAGE);
       return;
     }
     if (this.refill !== controller) return;
@@ -357,16 +349,20 @@ export class EarthquakeFeed {
       this.applyHistory(items);
     } catch (error) {
       console.error("[earthquake-feed]", "history refill could not be applied", error);
-      this.publish({
-        status: {
-          isLoading: false,
-          lastFetchedAt: utcStamp(this.clock.now()),
-          historyStatus: "error",
-          historyMessage: "HTTP履歴補完エラー",
-          historyErrorMessage: HISTORY_FAILURE_MESSAGE,
-        },
-      });
+      this.publishRefillFailure(HISTORY_FAILURE_MESSAGE);
     }
+  }
+
+  private publishRefillFailure(message: string): void {
+    this.publish({
+      status: {
+        isLoading: false,
+        lastFetchedAt: utcStamp(this.clock.now()),
+        historyStatus: "error",
+        historyMessage: "HTTP履歴補完エラー",
+        historyErrorMessage: message,
+      },
+    });
   }
 
   private applyHistory(items: readonly P2PQuakeItem[]): void {

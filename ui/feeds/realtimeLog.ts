@@ -8,7 +8,7 @@ import {
   type EarthquakeEvent,
   type IsoInstant,
 } from "../model/records";
-import { topAreaConfidence, type P2PQuakeItem } from "./p2pquakeNormalize";
+import { isSupportedEarthquakeCode, topAreaConfidence, type P2PQuakeItem } from "./p2pquakeNormalize";
 
 export type DiagnosticLevel = "info" | "warn" | "error";
 export type RealtimeLogRecord = Record<string, unknown>;
@@ -124,7 +124,6 @@ export function rawCodeRecord(item: P2PQuakeItem, receivedAt: IsoInstant): Realt
   };
 }
 
-const SUPPORTED_CODES: ReadonlySet<unknown> = new Set([551, 554, 556, 561, 9611]);
 const KNOWN_CODES: ReadonlySet<unknown> = new Set([551, 552, 554, 555, 556, 561, 9611]);
 const CANDIDATE_KINDS: ReadonlySet<unknown> = new Set([
   "earthquake_early_warning",
@@ -149,7 +148,7 @@ function droppedReason(item: Loose, produced: readonly EarthquakeEvent[]): strin
   }
   if (code === 551 && field(item.issue, "type") === "Foreign") return "foreign-jma-quake";
   if (code === 552 || code === 555) return "non-earthquake-feed-code";
-  if (!SUPPORTED_CODES.has(code)) return "unsupported-code";
+  if (!isSupportedEarthquakeCode(code)) return "unsupported-code";
   return "normalizer-returned-empty";
 }
 

@@ -134,14 +134,26 @@ function textOrEmpty(value: unknown): string {
   return typeof value === "string" ? value : "";
 }
 
+function dictionaryLocation(entry: EpicenterDictionaryEntry): ResolvedLocation {
+  return {
+    latitude: entry.latitude,
+    longitude: entry.longitude,
+    isEstimated: true,
+    isFallback: false,
+    label: entry.label,
+    source: "epicenterDictionary",
+  };
+}
+
 // Resolution runs on every refresh for every list row, so each warning is
-// printed once per event for the life of the page.
+// printed once per event for the life of the page, and its details are built
+// only when it is printed.
 const warnedKeys = new Set<string>();
 
-function warnOnce(key: string, message: string, details: Record<string, unknown>): void {
+function warnOnce(key: string, message: string, details: () => Record<string, unknown>): void {
   if (warnedKeys.has(key)) return;
   warnedKeys.add(key);
-  console.warn(message, details);
+  console.warn(message, details());
 }
 
 /** Point of a Japanese event, or null when neither coordinate nor name places it. */
@@ -149,61 +161,51 @@ export function resolveEpicenter(event: EarthquakeEvent): ResolvedLocation | nul
   const hypocenter = event.hypocenter ?? { name: "", region: null, latitude: null, longitude: null };
   const place = textOrEmpty(hypocenter.name);
   const match = searchDictionary(japanEpicenterDictionary, `${place} ${textOrEmpty(hypocenter.region)}`);
-  const fallbackKey = eventFallbackKey(event);
-  const warningId = event.eventId || fallbackKey;
-  const common = {
+  const warningKey = (kind: string) => `${kind}:${event.eventId || eventFallbackKey(event)}`;
+  const common = () => ({
     eventId: event.eventId ?? null,
-    fallbackKey,
+    fallbackKey: eventFallbackKey(event),
     place,
     magnitude: event.magnitude ?? null,
     maxIntensity: event.maxIntensity,
-  };
+  });
 
   if (hasHypocenterCoordinates(event)) {
     const latitude = hypocenter.latitude as number;
     const longitude = hypocenter.longitude as number;
     if (!isJapanCoordinate(latitude, longitude)) {
-      warnOnce(`invalid-hypocenter:${warningId}`, "[earthquake-zoom] invalid hypocenter coordinate", {
+      warnOnce(warningKey("invalid-hypocenter"), "[earthquake-zoom] invalid hypocenter coordinate", () => ({
         source: "none",
-        ...common,
+        ...common(),
         latitude,
         longitude,
-      });
+      }));
     } else {
       if (match) {
         const distanceKm = haversineKm({ latitude, longitude }, match);
         if (distanceKm >= MISMATCH_WARNING_KM) {
-          warnOnce(`mismatch:${warningId}`, "[earthquake-zoom] hypocenter/dictionary coordinate mismatch", {
+          warnOnce(warningKey("mismatch"), "[earthquake-zoom] hypocenter/dictionary coordinate mismatch", () => ({
             source: "hypocenter",
-            ...common,
+            ...common(),
             hypocenterLatitude: latitude,
             hypocenterLongitude: longitude,
             dictionaryLatitude: match.latitude,
             dictionaryLongitude: match.longitude,
             distanceKm: Math.round(distanceKm),
-          });
+          }));
         }
       }
       return { latitude, longitude, isEstimated: false, isFallback: false, label: place, source: "hypocenter" };
     }
   }
 
-  if (match) {
-    return {
-      latitude: match.latitude,
-      longitude: match.longitude,
-      isEstimated: true,
-      isFallback: false,
-      label: match.label,
-      source: "epicenterDictionary",
-    };
-  }
+  if (match) return dictionaryLocation(match);
 
-  warnOnce(`unresolved:${warningId}`, "[earthquake-zoom] epicenter coordinate unresolved", {
+  warnOnce(warningKey("unresolved"), "[earthquake-zoom] epicenter coordinate unresolved", () => ({
     source: "none",
-    ...common,
+    ...common(),
     hasHypocenterLatLng: hasHypocenterCoordinates(event),
-  });
+  }));
   return null;
 }
 
@@ -221,17 +223,7 @@ export function resolveWorldEpicenter(event: WorldEarthquake): ResolvedLocation 
     };
   }
   const match = searchDictionary(worldEpicenterDictionary, `${place} ${textOrEmpty(event.countryOrRegion)}`);
-  if (match) {
-    return {
-      latitude: match.latitude,
-      longitude: match.longitude,
-      isEstimated: true,
-      isFallback: false,
-      label: match.label,
-      source: "epicenterDictionary",
-    };
-  }
-  return { ...fallbackLocation };
+  return match ? dictionaryLocation(match) : { ...fallbackLocation };
 }
 
 export interface MarkerPoint extends LatLng {

@@ -1,5 +1,5 @@
 import type { Map as LeafletMap } from "leaflet";
-import { useEffect, useMemo } from "react";
+import { useEffect, useState } from "react";
 import { useMap } from "react-leaflet";
 import { focusKey, MapFocusController, type FocusableMap, type FocusTarget } from "./mapFocus";
 
@@ -18,8 +18,10 @@ function focusableMap(map: LeafletMap): FocusableMap {
 /** Moves the map to each new focus; drop inside the Japanese MapContainer. */
 export function JapanMapFocus(target: FocusTarget): null {
   const map = useMap();
-  // One controller per map: its memory (last key, suppression) outlives re-renders.
-  const controller = useMemo(() => new MapFocusController(focusableMap(map)), [map]);
+  // One controller per map for the life of the panel: its memory (last key,
+  // suppression deadline) is state, not a cache React may drop. The map of a
+  // MapContainer never changes.
+  const [controller] = useState(() => new MapFocusController(focusableMap(map)));
 
   useEffect(
     function startFocusController() {

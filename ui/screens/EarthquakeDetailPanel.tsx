@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from "react";
 import { resolveEpicenter } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
-import { vibrationLevelText, type VibrationEstimate } from "../geo/vibration";
+import { estimatedGalText, vibrationLevelText, type VibrationEstimate } from "../geo/vibration";
 import {
   coordinateLabel,
   formatDateMinute,
@@ -126,7 +126,7 @@ function IntensityTab({ estimate, home }: { estimate: VibrationEstimate | null; 
   return (
     <div className="intensity-estimate">
       <strong>{vibrationLevelText(estimate)}</strong>
-      <p>{`Estimated Gal: ${estimate.estimatedGal} gal`}</p>
+      <p>{estimatedGalText(estimate)}</p>
       <p>{`Distance from Home: ${Math.round(estimate.distanceKm)} km`}</p>
       <p>{`Home: ${home.label}`}</p>
       <small>{ESTIMATE_NOTE}</small>

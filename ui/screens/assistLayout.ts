@@ -3,6 +3,7 @@
 
 import { setWindowMinSize, setWindowSize } from "../bridge/host";
 import type { CharacterStyle, DisplayMode } from "../settings/settings";
+import { pageStorage, type KeyValueStorage } from "../settings/store";
 
 export const COLLAPSE_STORAGE_KEY = "tremora.ui.rightAssistPanelCollapsed";
 
@@ -30,21 +31,8 @@ export function assistWindowSizes(collapsed: boolean): Readonly<AssistWindowSize
   return collapsed ? COLLAPSED_WINDOW : EXPANDED_WINDOW;
 }
 
-interface FlagStorage {
-  getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
-}
-
-function pageStorage(): FlagStorage | null {
-  try {
-    return globalThis.window?.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
-
 /** Only the exact text "true" collapses; anything else, or a storage failure, starts shown. */
-export function readCollapsedFlag(storage: FlagStorage | null = pageStorage()): boolean {
+export function readCollapsedFlag(storage: KeyValueStorage | null = pageStorage()): boolean {
   try {
     return storage?.getItem(COLLAPSE_STORAGE_KEY) === "true";
   } catch {
@@ -52,7 +40,7 @@ export function readCollapsedFlag(storage: FlagStorage | null = pageStorage()): 
   }
 }
 
-export function storeCollapsedFlag(collapsed: boolean, storage: FlagStorage | null = pageStorage()): void {
+export function storeCollapsedFlag(collapsed: boolean, storage: KeyValueStorage | null = pageStorage()): void {
   try {
     storage?.setItem(COLLAPSE_STORAGE_KEY, collapsed ? "true" : "false");
   } catch {

@@ -3,6 +3,7 @@
 // the realtime-route marker event, so ordinary runs never touch the log file.
 
 import type { ResolvedLocation } from "../geo/epicenter";
+import { REALTIME_TAG, writeDiagnostic } from "../feeds/realtimeLog";
 import { instantDifferenceMs, utcStamp, type EarthquakeEvent } from "../model/records";
 import { writeTestLogRecord } from "../testing/testLog";
 
@@ -60,7 +61,7 @@ export function isRealtimeRouteMarker(event: Pick<EarthquakeEvent, "trackingKey"
 }
 
 export function reportRealtimeMetrics(record: RealtimeMetricsRecord, event: EarthquakeEvent): void {
-  console.info("[realtime]", record);
+  writeDiagnostic("info", REALTIME_TAG, record);
   if (isRealtimeRouteMarker(event)) writeTestLogRecord({ scenario: "realtime-route", step: record.stage, ...record });
 }
 

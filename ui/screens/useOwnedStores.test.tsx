@@ -40,6 +40,18 @@ describe("useEarthquakeFeed", () => {
     await vi.waitFor(() => expect(server.clientCount).toBe(0));
     vi.restoreAllMocks();
   });
+
+  it("subscribes once however often the root re-renders", () => {
+    const feed = new EarthquakeFeed({ dataMode: "dummy" });
+    const subscribe = vi.spyOn(feed, "subscribe");
+    const { rerender, unmount } = renderHook(() => useEarthquakeFeed(feed));
+    rerender();
+    rerender();
+    rerender();
+    expect(subscribe).toHaveBeenCalledTimes(1);
+    unmount();
+    vi.restoreAllMocks();
+  });
 });
 
 describe("useSettingsState", () => {

@@ -23,8 +23,5 @@ export function useEarthquakeFeed(feed: EarthquakeFeed): EarthquakeFeedSnapshot 
     },
     [feed],
   );
-  return useSyncExternalStore(
-    (listener) => feed.subscribe(listener),
-    () => feed.getSnapshot(),
-  );
+  return useSyncExternalStore(feed.subscribe, feed.getSnapshot);
 }
