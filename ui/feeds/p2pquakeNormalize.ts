@@ -407,12 +407,7 @@ function normalizeEew(item: LooseObject, clock: Clock): EarthquakeEvent {
     occurredAt,
     announcedAt,
     updatedAt,
-    hypocenter: {
-      name,
-      region: trimmedField(issue, "source") ?? JMA_SOURCE_FALLBACK,
-      latitude: coordinate(hypocenterIn?.latitude),
-      longitude: coordinate(hypocenterIn?.longitude),
-    },
+    hypocenter: bulletinHypocenter(name, issue, hypocenterIn, JMA_SOURCE_FALLBACK),
     magnitude,
     depthKm: nonNegativeInteger(hypocenterIn?.depth),
     ...eewIntensities(item),
@@ -426,6 +421,21 @@ function normalizeEew(item: LooseObject, clock: Clock): EarthquakeEvent {
     eewSerial: serial,
     eewTest: item.test === true,
     eewCancelled: cancelled,
+  };
+}
+
+/** The hypocentre of an EEW or JMA report: the issuing source names the region. */
+function bulletinHypocenter(
+  name: string,
+  issue: LooseObject | null,
+  hypocenterIn: LooseObject | null,
+  regionFallback: string,
+): Hypocenter {
+  return {
+    name,
+    region: trimmedField(issue, "source") ?? regionFallback,
+    latitude: coordinate(hypocenterIn?.latitude),
+    longitude: coordinate(hypocenterIn?.longitude),
   };
 }
 
@@ -459,12 +469,7 @@ function normalizeJmaReport(item: LooseObject, clock: Clock): EarthquakeEvent {
     occurredAt,
     announcedAt,
     updatedAt,
-    hypocenter: {
-      name,
-      region: trimmedField(issue, "source") ?? P2P_REGION,
-      latitude: coordinate(hypocenterIn?.latitude),
-      longitude: coordinate(hypocenterIn?.longitude),
-    },
+    hypocenter: bulletinHypocenter(name, issue, hypocenterIn, P2P_REGION),
     magnitude,
     depthKm: nonNegativeNumber(hypocenterIn?.depth),
     maxIntensity: scaleToIntensity(earthquake?.maxScale),
