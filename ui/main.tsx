@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import "./screens/styles.css";
 import { App } from "./screens/App";
 import { restoreSettings } from "./settings/store";
-import { readStartupTestScenario } from "./testing/testLog";
+import { readStartupTestScenario } from "./diagnostics/testLog";
 
 // Restored once, before the root exists.
 const restoredSettings = restoreSettings();

@@ -30,11 +30,12 @@ import { createServer } from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { WebSocketServer } from "ws";
+import { fixturePath } from "../fixtures/fixtures.mjs";
 
 const ALLOWED_CODES = new Set([551, 552, 554, 555, 556, 561, 9611]);
 const DEFAULT_LIMIT = 10;
 const DEFAULT_WAIT_MS = 10_000;
-const DEFAULT_FIXTURES_DIR = process.env.TREMORA_FIXTURES_DIR || "/work/shared/fixtures/p2pquake";
+const DEFAULT_FIXTURES_DIR = fixturePath("p2pquake");
 const FIXTURE_NAME = /^[\w.-]+\.json$/;
 
 const CORS_HEADERS = {

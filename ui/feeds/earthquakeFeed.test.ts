@@ -3,11 +3,11 @@ import WebSocket from "ws";
 import { ManualClock } from "../../tests/fakes/manualClock";
 import { loadP2PQuakeFixture, startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../../tests/fakes/p2pquakeServer.mjs";
 import type { EarthquakeEvent } from "../model/records";
-import { DEMO_EARTHQUAKES, DEMO_MONITOR_STATUS } from "../testing/demoData";
+import { DEMO_EARTHQUAKES, DEMO_MONITOR_STATUS } from "../demo/demoData";
 import { EarthquakeFeed, reconnectDelayMs, type EarthquakeFeedOptions, type EarthquakeFeedSnapshot } from "./earthquakeFeed";
 import type { P2PQuakeItem } from "./p2pquakeNormalize";
 import type { WebSocketConstructorLike } from "./p2pquakeTransport";
-import type { RealtimeLogRecord } from "./realtimeLog";
+import type { RealtimeLogRecord } from "../diagnostics/realtimeLog";
 
 const NodeWebSocket = WebSocket as unknown as WebSocketConstructorLike;
 const jma = loadP2PQuakeFixture("p2pquake-551-issue-types-7items.json") as P2PQuakeItem[];

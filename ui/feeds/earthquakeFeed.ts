@@ -15,7 +15,7 @@ import {
   type IsoInstant,
   type RealtimeMetrics,
 } from "../model/records";
-import { DEMO_EARTHQUAKES, DEMO_MONITOR_STATUS } from "../testing/demoData";
+import { DEMO_EARTHQUAKES, DEMO_MONITOR_STATUS } from "../demo/demoData";
 import { mergeEarthquakeLists } from "./mergeEvents";
 import { isUserquakeCode, normalizeP2PQuakeItems, type P2PQuakeItem } from "./p2pquakeNormalize";
 import {
@@ -25,7 +25,7 @@ import {
   type P2PQuakeSocketHandle,
   type WebSocketConstructorLike,
 } from "./p2pquakeTransport";
-import { rawCodeAnalysisRecord, writeEarthquakeFeedRecord, writeRawCodeRecord, writeRealtimeStage } from "./realtimeLog";
+import { rawCodeAnalysisRecord, writeEarthquakeFeedRecord, writeRawCodeRecord, writeRealtimeStage } from "../diagnostics/realtimeLog";
 
 // @option items asked for by each history refill (default codes).
 export const HISTORY_REFILL_LIMIT = 20;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { EarthquakeEvent, FeedDelivery } from "../model/records";
-import { DEMO_EARTHQUAKES } from "../testing/demoData";
-import { assertEarthquakeListInvariants } from "../testing/eventInvariants";
+import { DEMO_EARTHQUAKES } from "../demo/demoData";
+import { assertEarthquakeListInvariants } from "../../tests/support/eventInvariants";
 import { EARTHQUAKE_LIST_CAP, mergeEarthquakeLists } from "./mergeEvents";
 import { normalizeP2PQuakeItems, type P2PQuakeItem } from "./p2pquakeNormalize";
 

@@ -1,17 +1,16 @@
-// Golden pass over real service items recorded in the shared fixtures.
-import { readdirSync, readFileSync } from "node:fs";
+// Golden pass over real service items recorded in tests/fixtures/p2pquake.
 import { describe, expect, it } from "vitest";
 import type { EarthquakeEvent } from "../model/records";
-import { DEMO_EARTHQUAKES } from "../testing/demoData";
-import { assertEarthquakeListInvariants, assertEventInvariants } from "../testing/eventInvariants";
+import { DEMO_EARTHQUAKES } from "../demo/demoData";
+import { assertEarthquakeListInvariants, assertEventInvariants } from "../../tests/support/eventInvariants";
+import { listJsonFixtures, readJsonFixture } from "../../tests/fixtures/fixtures.mjs";
 import { mergeEarthquakeLists } from "./mergeEvents";
 import { normalizeP2PQuakeItems, type P2PQuakeItem } from "./p2pquakeNormalize";
 
-const FIXTURES = new URL("../../../shared/fixtures/p2pquake/", import.meta.url);
 const NOW = Date.parse("2026-06-08T10:00:00+09:00");
 
 function fixture(name: string): P2PQuakeItem[] {
-  return JSON.parse(readFileSync(new URL(name, FIXTURES), "utf8")) as P2PQuakeItem[];
+  return readJsonFixture<P2PQuakeItem[]>("p2pquake", name);
 }
 
 /** Records each fixture file yields as one batch. */
@@ -27,7 +26,7 @@ const EXPECTED_COUNTS: Record<string, number> = {
   "p2pquake-9611-userquake-evaluation-2items.json": 2,
 };
 
-const files = readdirSync(FIXTURES).filter((name) => name.endsWith(".json"));
+const files = listJsonFixtures("p2pquake");
 
 describe("every recorded item", () => {
   it("is covered by this table", () => {

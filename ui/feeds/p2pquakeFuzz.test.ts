@@ -1,20 +1,18 @@
 // Robustness: real items with wrong types, missing fields, huge strings and
 // nested nulls must never make the normaliser or the merge throw, and what
 // comes out must still keep the record invariants.
-import { readdirSync, readFileSync } from "node:fs";
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import type { EarthquakeEvent } from "../model/records";
-import { DEMO_EARTHQUAKES } from "../testing/demoData";
-import { assertEarthquakeListInvariants, assertEventInvariants } from "../testing/eventInvariants";
+import { DEMO_EARTHQUAKES } from "../demo/demoData";
+import { assertEarthquakeListInvariants, assertEventInvariants } from "../../tests/support/eventInvariants";
+import { listJsonFixtures, readJsonFixture } from "../../tests/fixtures/fixtures.mjs";
 import { mergeEarthquakeLists } from "./mergeEvents";
 import { normalizeP2PQuakeItems, topAreaConfidence, type P2PQuakeItem } from "./p2pquakeNormalize";
 
-const FIXTURES = new URL("../../../shared/fixtures/p2pquake/", import.meta.url);
-
-const recorded: P2PQuakeItem[] = readdirSync(FIXTURES)
-  .filter((name) => name.endsWith(".json"))
-  .flatMap((name) => JSON.parse(readFileSync(new URL(name, FIXTURES), "utf8")) as P2PQuakeItem[]);
+const recorded: P2PQuakeItem[] = listJsonFixtures("p2pquake").flatMap((name) =>
+  readJsonFixture<P2PQuakeItem[]>("p2pquake", name),
+);
 
 // Shapes the recordings lack: a cancelled EEW, a 9611 with a detection's area, a bare 554.
 const synthetic: P2PQuakeItem[] = [

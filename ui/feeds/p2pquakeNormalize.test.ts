@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { instantDifferenceMs, parseInstant, type IntensityLevel, type TsunamiGrade } from "../model/records";
-import { assertEventInvariants } from "../testing/eventInvariants";
+import { assertEventInvariants } from "../../tests/support/eventInvariants";
 import {
   areaDisplayName,
   areaRegionName,

@@ -5,7 +5,7 @@
 import { serviceEndpoints } from "../bridge/endpoints";
 import { utcStamp } from "../model/records";
 import type { P2PQuakeItem } from "./p2pquakeNormalize";
-import { rawCodeRecord, writeDiagnostic, writeRawCodeRecord } from "./realtimeLog";
+import { rawCodeRecord, writeDiagnostic, writeRawCodeRecord } from "../diagnostics/realtimeLog";
 
 // @option codes the service accepts on /v2/history.
 export const ALLOWED_HISTORY_CODES: readonly number[] = [551, 552, 554, 555, 556, 561, 9611];

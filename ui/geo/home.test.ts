@@ -1,14 +1,12 @@
-import { readFileSync } from "node:fs";
 import { createServer, type IncomingHttpHeaders, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
-import { fileURLToPath } from "node:url";
-import path from "node:path";
+import { readFileSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
+import { fixturePath } from "../../tests/fixtures/fixtures.mjs";
 import { buildHomeLocation, geocodeAddress } from "./home";
 
-const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const nominatimFixture = readFileSync(
-  path.resolve(repoRoot, "../shared/fixtures/nominatim/nominatim-jsonv2-search-nojimazaki-lighthouse.json"),
+  fixturePath("nominatim", "nominatim-jsonv2-search-nojimazaki-lighthouse.json"),
   "utf8",
 );
 

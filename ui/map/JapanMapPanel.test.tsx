@@ -8,9 +8,9 @@ import type { HomeLocation } from "../geo/home";
 import type { VibrationEstimate } from "../geo/vibration";
 import type { EarthquakeEvent } from "../model/records";
 import { defaultSettings, type DisplaySettings } from "../settings/settings";
-import { REFERENCE_MARKERS } from "../testing/demoData";
+import { REFERENCE_MARKERS } from "../demo/demoData";
 import { JapanMapPanel, type JapanMapPanelProps } from "./JapanMapPanel";
-import { quake } from "./mapFixtures";
+import { quake } from "../../tests/support/mapFixtures";
 
 class RecordingResizeObserver {
   static instances: RecordingResizeObserver[] = [];

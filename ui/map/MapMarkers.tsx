@@ -5,7 +5,7 @@ import { resolveMarkerLocation, type ResolvedLocation } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import type { VibrationEstimate } from "../geo/vibration";
 import type { EarthquakeEvent } from "../model/records";
-import type { ReferenceMarker } from "../testing/demoData";
+import type { ReferenceMarker } from "../demo/demoData";
 import { leafletIcon } from "./leafletIcons";
 import { earthquakeIconSpec, homeIconSpec, referenceIconSpec } from "./markerIcons";
 import { earthquakePopupLines, homePopupLines, referencePopupLines } from "./mapTexts";

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { ManualClock } from "../../tests/fakes/manualClock";
 import type { ResolvedLocation } from "../geo/epicenter";
 import { utcStamp, type EarthquakeEvent } from "../model/records";
-import { quake } from "./mapFixtures";
+import { quake } from "../../tests/support/mapFixtures";
 import {
   focusKey,
   isWideTsunamiFocus,

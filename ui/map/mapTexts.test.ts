@@ -3,7 +3,7 @@ import type { ResolvedLocation } from "../geo/epicenter";
 import type { VibrationEstimate } from "../geo/vibration";
 import { computeWaveRadii } from "../geo/waves";
 import { formatDateTime } from "../model/format";
-import { quake } from "./mapFixtures";
+import { quake } from "../../tests/support/mapFixtures";
 import {
   calloutLines,
   earthquakePopupLines,

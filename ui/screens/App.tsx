@@ -9,7 +9,7 @@ import { estimateVibration } from "../geo/vibration";
 import { JapanMapPanel } from "../map/JapanMapPanel";
 import type { EarthquakeEvent, TsunamiFeedStatus, TsunamiStatus, WorldEarthquake } from "../model/records";
 import { SettingsStore, type RestoreResult } from "../settings/store";
-import { REFERENCE_MARKERS } from "../testing/demoData";
+import { REFERENCE_MARKERS } from "../demo/demoData";
 import { AppHeader } from "./AppHeader";
 import { ASSIST_COLUMN_ID, AssistToggle } from "./AssistToggle";
 import { shellClassName } from "./assistLayout";

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { formatDateTime } from "../model/format";
 import type { MonitorStatus } from "../model/records";
-import { DEMO_MONITOR_STATUS } from "../testing/demoData";
+import { DEMO_MONITOR_STATUS } from "../demo/demoData";
 import { AppHeader } from "./AppHeader";
 
 afterEach(() => {

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { StatusBadge } from "../model/badges";
+import { StatusBadge } from "../components/badges";
 import { formatDateTime } from "../model/format";
 import { utcStamp, type MonitorStatus } from "../model/records";
 import { headerStatusText } from "./monitorStatus";

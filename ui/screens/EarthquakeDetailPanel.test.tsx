@@ -5,7 +5,7 @@ import { resolveEpicenter } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import { estimateVibration } from "../geo/vibration";
 import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
-import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS } from "../testing/demoData";
+import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
 import { EarthquakeDetailPanel, type EarthquakeDetailPanelProps } from "./EarthquakeDetailPanel";
 
 afterEach(cleanup);

@@ -18,7 +18,7 @@ import {
   tsunamiGradeLabel,
 } from "../model/labels";
 import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
-import { PanelFrame } from "../model/PanelFrame";
+import { PanelFrame } from "../components/PanelFrame";
 
 export interface EarthquakeDetailPanelProps {
   selectedEarthquake: EarthquakeEvent | null;

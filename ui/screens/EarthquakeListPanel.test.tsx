@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { EarthquakeEvent } from "../model/records";
-import { DEMO_EARTHQUAKES } from "../testing/demoData";
+import { DEMO_EARTHQUAKES } from "../demo/demoData";
 import { EarthquakeListPanel } from "./EarthquakeListPanel";
 
 afterEach(cleanup);

@@ -1,9 +1,9 @@
 import type { KeyboardEvent } from "react";
-import { SeverityBadge } from "../model/badges";
+import { SeverityBadge } from "../components/badges";
 import { coordinateLabel, formatClockTime, formatDepth, formatMagnitude, formatMonthDay } from "../model/format";
 import { alertKindShortLabel, intensityLabel, intensitySeverity } from "../model/labels";
 import type { EarthquakeEvent } from "../model/records";
-import { PanelFrame } from "../model/PanelFrame";
+import { PanelFrame } from "../components/PanelFrame";
 
 export interface EarthquakeListPanelProps {
   earthquakes: readonly EarthquakeEvent[];

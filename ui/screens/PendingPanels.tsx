@@ -5,7 +5,7 @@
 import type { ReactNode } from "react";
 import { tsunamiPanelAccent } from "../model/labels";
 import type { EarthquakeEvent, TsunamiStatus, WorldEarthquake } from "../model/records";
-import { PanelFrame } from "../model/PanelFrame";
+import { PanelFrame } from "../components/PanelFrame";
 
 function PreparingNote({ children }: { children: ReactNode }) {
   return <p className="panel-preparing">{children}</p>;

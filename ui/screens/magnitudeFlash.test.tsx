@@ -2,7 +2,7 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EarthquakeEvent } from "../model/records";
-import { DEMO_EARTHQUAKES } from "../testing/demoData";
+import { DEMO_EARTHQUAKES } from "../demo/demoData";
 import { flashKey, INITIAL_FLASH_MEMORY, MAGNITUDE_FLASH_MS, magnitudeFlashStep, type FlashMemory } from "./magnitudeFlash";
 import { useMagnitudeFlash } from "./useMagnitudeFlash";
 

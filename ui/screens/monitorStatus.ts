@@ -2,7 +2,7 @@
 // from the earthquake and tsunami feed statuses. The world feed does not take part.
 
 import type { ConnectionStatus, EarthquakeFeedStatus, MonitorStatus, TsunamiFeedStatus } from "../model/records";
-import { DEMO_MONITOR_STATUS } from "../testing/demoData";
+import { DEMO_MONITOR_STATUS } from "../demo/demoData";
 
 export const DEFAULT_STATUS_MESSAGE = "国内地震情報を監視中";
 

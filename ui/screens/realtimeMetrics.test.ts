@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ResolvedLocation } from "../geo/epicenter";
 import { HostCommand } from "../bridge/host";
 import type { EarthquakeEvent } from "../model/records";
-import { DEMO_EARTHQUAKES } from "../testing/demoData";
+import { DEMO_EARTHQUAKES } from "../demo/demoData";
 import {
   buildRealtimeMetricsRecord,
   detailReflectionSignature,

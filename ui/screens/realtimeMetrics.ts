@@ -3,9 +3,9 @@
 // the realtime-route marker event, so ordinary runs never touch the log file.
 
 import type { ResolvedLocation } from "../geo/epicenter";
-import { REALTIME_TAG, writeDiagnostic } from "../feeds/realtimeLog";
+import { REALTIME_TAG, writeDiagnostic } from "../diagnostics/realtimeLog";
 import { instantDifferenceMs, utcStamp, type EarthquakeEvent } from "../model/records";
-import { writeTestLogRecord } from "../testing/testLog";
+import { writeTestLogRecord } from "../diagnostics/testLog";
 
 export type RealtimeReflectionStage = "realtime-detail-reflected" | "realtime-map-reflected";
 

@@ -4,7 +4,7 @@ import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ResolvedLocation } from "../geo/epicenter";
 import type { EarthquakeEvent, TsunamiStatus, WorldEarthquake } from "../model/records";
-import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS, DEMO_WORLD_EARTHQUAKES } from "../testing/demoData";
+import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS, DEMO_WORLD_EARTHQUAKES } from "../demo/demoData";
 import { isTsunamiAlertActive } from "./shownData";
 import { useRealtimeMetrics } from "./useRealtimeMetrics";
 import { useStartupScenario } from "./useStartupScenario";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { EarthquakeEvent } from "../model/records";
-import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS } from "../testing/demoData";
+import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
 import {
   findSelectedEarthquake,
   isTsunamiAlertActive,

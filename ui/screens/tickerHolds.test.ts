@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TsunamiStatus, TsunamiTargetArea, WorldEarthquake } from "../model/records";
-import { DEMO_TSUNAMI_BULLETINS, DEMO_WORLD_EARTHQUAKES } from "../testing/demoData";
+import { DEMO_TSUNAMI_BULLETINS, DEMO_WORLD_EARTHQUAKES } from "../demo/demoData";
 import {
   CLEARED_TSUNAMI_HOLD_MS,
   ClearedTsunamiNotice,

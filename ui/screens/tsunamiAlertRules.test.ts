@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { TsunamiStatus } from "../model/records";
-import { DEMO_TSUNAMI_BULLETINS } from "../testing/demoData";
+import { DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
 import { isTsunamiAlertActive } from "./shownData";
 import {
   INITIAL_TSUNAMI_POPUP_MEMORY,

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import type { PanelAccent } from "./labels";
+import type { PanelAccent } from "../model/labels";
 
 export interface PanelFrameProps {
   title: string;

@@ -1,6 +1,6 @@
 // Small records for the map's tests.
 
-import type { EarthquakeEvent } from "../model/records";
+import type { EarthquakeEvent } from "../../ui/model/records";
 
 export function quake(overrides: Partial<EarthquakeEvent> = {}): EarthquakeEvent {
   return {

@@ -8,7 +8,7 @@ import {
   type EarthquakeEvent,
   type IsoInstant,
 } from "../model/records";
-import { isSupportedEarthquakeCode, topAreaConfidence, type P2PQuakeItem } from "./p2pquakeNormalize";
+import { isSupportedEarthquakeCode, topAreaConfidence, type P2PQuakeItem } from "../feeds/p2pquakeNormalize";
 
 export type DiagnosticLevel = "info" | "warn" | "error";
 export type RealtimeLogRecord = Record<string, unknown>;

@@ -1,5 +1,5 @@
-import type { ConnectionStatus } from "./records";
-import { connectionStatusLabel, type BadgeTone } from "./labels";
+import type { ConnectionStatus } from "../model/records";
+import { connectionStatusLabel, type BadgeTone } from "../model/labels";
 
 export interface StatusBadgeProps {
   status: ConnectionStatus;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { EarthquakeEvent } from "../model/records";
-import { DEMO_EARTHQUAKES } from "./demoData";
+import type { EarthquakeEvent } from "../../ui/model/records";
+import { DEMO_EARTHQUAKES } from "../../ui/demo/demoData";
 import { assertEarthquakeListInvariants, assertEventInvariants, eventInvariantViolations } from "./eventInvariants";
 
 const valid: EarthquakeEvent = {

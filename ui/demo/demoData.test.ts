@@ -13,7 +13,7 @@ import {
   assertEventInvariants,
   assertTsunamiStatusInvariants,
   assertWorldEarthquakeInvariants,
-} from "./eventInvariants";
+} from "../../tests/support/eventInvariants";
 
 const newestFirst = (instants: string[]) => {
   const ms = instants.map((instant) => parseInstant(instant) as number);

@@ -11,8 +11,8 @@ import {
   type EarthquakeEvent,
   type TsunamiStatus,
   type WorldEarthquake,
-} from "../model/records";
-import { EARTHQUAKE_LIST_CAP } from "../feeds/mergeEvents";
+} from "../../ui/model/records";
+import { EARTHQUAKE_LIST_CAP } from "../../ui/feeds/mergeEvents";
 
 export interface EventInvariantOptions {
   /** The record has been through the merge, so `reportNumber` must be present. */
