@@ -1,24 +1,36 @@
 # Tremora: `make run` starts the application, `make test` runs every test.
-# Both do the whole set-up first (Debian packages, npm ci, build).
+# Both do the whole set-up first (Debian packages, npm ci, build) and then
+# only redo what changed: the page is rebuilt when its sources change, and
+# CMake is configured once and then builds incrementally.
 
 BUILD_DIR := build
 CMAKE_DIR := $(BUILD_DIR)/cmake
 APP       := $(BUILD_DIR)/bin/tremora
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 
+UI_DIST   := $(BUILD_DIR)/ui-dist/index.html
+UI_INPUTS := $(shell find ui -type f -not -name '*.test.ts' -not -name '*.test.tsx') \
+             package-lock.json vite.config.ts tsconfig.json
+CMAKE_CACHE := $(CMAKE_DIR)/CMakeCache.txt
+
 .PHONY: all setup ui host build run test clean
 
 all: build
 
+# Cheap when everything is there: it only asks dpkg and compares the lock file.
 setup:
 	@scripts/setup.sh
 
-ui: setup
+ui: $(UI_DIST)
+
+$(UI_DIST): $(UI_INPUTS) | setup
 	npm run build
 
-host: ui
+$(CMAKE_CACHE): | setup
 	cmake -S . -B $(CMAKE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(CMAKE_DIR) -j $(JOBS)
+
+host: $(UI_DIST) $(CMAKE_CACHE)
+	@cmake --build $(CMAKE_DIR) -j $(JOBS)
 
 build: host
 

@@ -8,13 +8,15 @@ packages=(
   # build
   cmake g++ make pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev
-  googletest libgtest-dev libbenchmark-dev
-  # run time: Japanese text and MP3 decoding in the web view
-  fonts-noto-cjk gstreamer1.0-plugins-good gstreamer1.0-libav
+  googletest libgtest-dev
+  # run time: Japanese text in the web view
+  fonts-noto-cjk
   # tests: a real window under Xvfb with its own session bus, screenshots, Chromium
-  xvfb xauth xdotool imagemagick dbus dbus-x11 pulseaudio chromium
+  xvfb xauth xdotool imagemagick dbus chromium
   # host functional tests: finding the web process of the application
   procps
+  # style check of the host sources
+  clang-format
 )
 
 missing=()

@@ -1,0 +1,78 @@
+// Dependency rules that hold the page's seams: product code never reaches into
+// test support, pure modules (records, wording, normalisers, merge, rules,
+// geo) touch neither React, the DOM, the network nor the host, and the shared
+// vocabulary in ui/model depends on nothing above it.
+import tseslint from "typescript-eslint";
+
+const TEST_FILES = ["ui/**/*.test.ts", "ui/**/*.test.tsx"];
+
+const PURE_MODULES = [
+  "ui/model/**/*.ts",
+  "ui/geo/**/*.ts",
+  "ui/feeds/p2pquakeNormalize.ts",
+  "ui/feeds/p2pAreaCodes.ts",
+  "ui/feeds/mergeEvents.ts",
+  "ui/feeds/feedStatus.ts",
+  "ui/screens/autoSelection.ts",
+  "ui/screens/magnitudeFlash.ts",
+  "ui/screens/shownData.ts",
+  "ui/screens/tickerHolds.ts",
+  "ui/screens/tsunamiAlertRules.ts",
+];
+
+const testSupport = {
+  patterns: [
+    { group: ["**/tests/**", "**/testing/**"], message: "Product code must not use test support." },
+    {
+      group: ["vitest", "@testing-library/*", "fast-check", "playwright-core", "jsdom", "ws", "node:*"],
+      message: "Product code runs in the web view: no test libraries or Node modules.",
+    },
+  ],
+};
+
+const impure = [
+  { group: ["react", "react/*", "react-dom", "react-dom/*"], message: "Pure modules do not use React." },
+  { group: ["leaflet", "react-leaflet"], message: "Pure modules do not use the map engine." },
+  {
+    group: ["**/bridge/*", "**/diagnostics/*", "**/screens/*", "**/map/*", "**/components/*"],
+    message: "Pure modules do not reach the host, diagnostics or views.",
+  },
+];
+
+const aboveModel = [
+  {
+    group: ["../geo/*", "../feeds/*", "../settings/*", "../demo/*", "../alerting/*"],
+    message: "ui/model is the shared vocabulary and depends on nothing above it.",
+  },
+];
+
+const effectGlobals = ["fetch", "WebSocket", "XMLHttpRequest", "document", "window", "localStorage", "navigator"].map(
+  (name) => ({ name, message: "Pure modules do no network, DOM or storage work." }),
+);
+
+export default [
+  { ignores: ["build/**", "node_modules/**"] },
+  {
+    files: ["ui/**/*.ts", "ui/**/*.tsx"],
+    languageOptions: { parser: tseslint.parser, ecmaVersion: "latest", sourceType: "module" },
+    linterOptions: { reportUnusedDisableDirectives: "error" },
+    rules: { "no-restricted-imports": ["error", testSupport] },
+  },
+  {
+    files: PURE_MODULES,
+    ignores: TEST_FILES,
+    rules: {
+      "no-restricted-imports": ["error", { patterns: [...testSupport.patterns, ...impure] }],
+      "no-restricted-globals": ["error", ...effectGlobals],
+    },
+  },
+  {
+    files: ["ui/model/**/*.ts"],
+    ignores: TEST_FILES,
+    rules: {
+      "no-restricted-imports": ["error", { patterns: [...testSupport.patterns, ...impure, ...aboveModel] }],
+    },
+  },
+  // Tests may use anything.
+  { files: TEST_FILES, rules: { "no-restricted-imports": "off" } },
+];
