@@ -4,6 +4,7 @@ import { act, cleanup, render, screen, within } from "@testing-library/react";
 import { StrictMode } from "react";
 import { Map as LeafletMap } from "leaflet";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { resolveEpicenter } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import type { VibrationEstimate } from "../geo/vibration";
 import type { EarthquakeEvent } from "../model/records";
@@ -50,11 +51,14 @@ afterEach(() => {
 
 const display = (overrides: Partial<DisplaySettings> = {}): DisplaySettings => ({ ...defaultSettings().display, ...overrides });
 
+/** The selected event's point is resolved as the root resolves it, unless a test gives one. */
 function props(overrides: Partial<JapanMapPanelProps> = {}): JapanMapPanelProps {
+  const selected = overrides.selectedEarthquake ?? null;
   return {
     markers: REFERENCE_MARKERS,
     earthquakes: [],
-    selectedEarthquake: null,
+    selectedEarthquake: selected,
+    selectedLocation: selected ? resolveEpicenter(selected) : null,
     displaySettings: display(),
     homeLocation: null,
     vibrationEstimate: null,
@@ -137,6 +141,16 @@ describe("JapanMapPanel", () => {
     const { frame } = renderPanel({ earthquakes: [event], selectedEarthquake: event });
     expect(markerIcons(frame)).toHaveLength(0);
     expect(callout(frame).querySelector("strong")?.textContent).toBe("震源調査中");
+  });
+
+  it("draws the marker at the point the root resolved, not one of its own", () => {
+    const event = quake();
+    const point = { ...resolveEpicenter(event)!, latitude: 35.72, longitude: 138.45, isEstimated: true };
+    const { frame, rerenderPanel } = renderPanel({ earthquakes: [event], selectedEarthquake: event, selectedLocation: point });
+    expect(frame.querySelector(".quake-map-marker")?.classList.contains("is-estimated")).toBe(true);
+
+    rerenderPanel({ earthquakes: [event], selectedEarthquake: event, selectedLocation: null });
+    expect(markerIcons(frame)).toHaveLength(0);
   });
 
   it("draws the home marker and overlay while a home point exists", () => {

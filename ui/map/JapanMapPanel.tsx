@@ -1,12 +1,12 @@
-// The Japanese map panel: one earthquake at a time (the selected one, else the
-// newest), the home point, the wave fronts and the explanatory overlays. It
-// keeps only view state and never changes the selection.
+// The Japanese map panel: one earthquake at a time (the selected one; the root
+// selects the newest while the user has picked none), the home point, the
+// wave fronts and the explanatory overlays. It keeps only view state and never
+// changes the selection.
 
 import "leaflet/dist/leaflet.css";
 import "./map.css";
-import { useMemo } from "react";
 import { MapContainer } from "react-leaflet";
-import { resolveEpicenter } from "../geo/epicenter";
+import type { ResolvedLocation } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import type { VibrationEstimate } from "../geo/vibration";
 import { computeWaveRadii } from "../geo/waves";
@@ -28,6 +28,8 @@ export interface JapanMapPanelProps {
   /** Newest first. */
   earthquakes: readonly EarthquakeEvent[];
   selectedEarthquake: EarthquakeEvent | null;
+  /** The selected event's point, resolved once by the root; null when it cannot be placed. */
+  selectedLocation: ResolvedLocation | null;
   displaySettings: DisplaySettings;
   homeLocation: HomeLocation | null;
   vibrationEstimate: VibrationEstimate | null;
@@ -75,14 +77,13 @@ function MapTabs() {
 export function JapanMapPanel({
   markers,
   earthquakes,
-  selectedEarthquake,
+  selectedEarthquake: focusEvent,
+  selectedLocation: location,
   displaySettings,
   homeLocation,
   vibrationEstimate,
   tsunami,
 }: JapanMapPanelProps) {
-  const focusEvent = selectedEarthquake ?? earthquakes[0] ?? null;
-  const location = useMemo(() => (focusEvent ? resolveEpicenter(focusEvent) : null), [focusEvent]);
   const nowMs = useWaveClock(focusEvent, location, displaySettings);
   const radii = focusEvent ? computeWaveRadii(focusEvent, nowMs) : null;
   const { tileFailed, onTileError } = useTileFailure();

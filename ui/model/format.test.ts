@@ -1,4 +1,4 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   coordinateLabel,
   formatClockTime,
@@ -10,8 +10,8 @@ import {
   formatMagnitude,
   formatMonthDay,
   formatMonthDayTime,
+  type LabelledPoint,
 } from "./format";
-import type { EarthquakeEvent } from "./records";
 
 // Dates are shown in the computer's zone; pin it so the rows read the same everywhere.
 const outerZone = process.env.TZ;
@@ -116,41 +116,22 @@ describe("numbers", () => {
 });
 
 describe("coordinateLabel", () => {
-  afterEach(() => {
-    vi.restoreAllMocks();
+  const point = (latitude: number, longitude: number, change: Partial<LabelledPoint> = {}): LabelledPoint => ({
+    latitude,
+    longitude,
+    isEstimated: false,
+    isFallback: false,
+    ...change,
   });
 
-  const event = (id: string, name: string, latitude: number | null, longitude: number | null): EarthquakeEvent => ({
-    id,
-    source: "manual_dummy",
-    eventId: id,
-    occurredAt: "2026-06-08T09:49:13+09:00",
-    announcedAt: null,
-    updatedAt: "2026-06-08T09:50:00+09:00",
-    hypocenter: { name, region: null, latitude, longitude },
-    magnitude: 5,
-    depthKm: 10,
-    maxIntensity: "3",
-    tsunamiPossibility: false,
-    tsunamiStatus: "none",
-    headline: "震源・震度情報",
-    description: null,
-    isNew: true,
-  });
-
-  it.each([
-    ["the bulletin's coordinate", event("c1", "宮城県沖", 38.1, 142.86), "38.10°N", "142.86°E"],
-    ["a decimal half", event("c2", "千葉県南部", 35.145, 139.005), "35.15°N", "139.01°E"],
-    ["a dictionary point", event("c3", "山梨県東部・富士五湖", null, null), "35.48°N*", "138.76°E*"],
-  ])("labels %s", (_name, quake, north, east) => {
-    expect(coordinateLabel(quake, "N")).toBe(north);
-    expect(coordinateLabel(quake, "E")).toBe(east);
-  });
-
-  it("shows --- for an event with no placement", () => {
-    vi.spyOn(console, "warn").mockImplementation(() => {});
-    const quake = event("c4", "震源調査中", null, null);
-    expect(coordinateLabel(quake, "N")).toBe("---");
-    expect(coordinateLabel(quake, "E")).toBe("---");
+  it.each<[string, LabelledPoint | null, string, string]>([
+    ["the bulletin's coordinate", point(38.1, 142.86), "38.10°N", "142.86°E"],
+    ["a decimal half", point(35.145, 139.005), "35.15°N", "139.01°E"],
+    ["an estimated point", point(35.48, 138.76, { isEstimated: true }), "35.48°N*", "138.76°E*"],
+    ["no point", null, "---", "---"],
+    ["a last-resort point", point(20, 140, { isEstimated: true, isFallback: true }), "---", "---"],
+  ])("labels %s", (_name, location, north, east) => {
+    expect(coordinateLabel(location, "N")).toBe(north);
+    expect(coordinateLabel(location, "E")).toBe(east);
   });
 });

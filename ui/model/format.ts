@@ -2,8 +2,7 @@
 // time zone; every function returns a string for every input, "---" when
 // the value is missing.
 
-import { resolveEpicenter } from "../geo/epicenter";
-import { parseInstant, type EarthquakeEvent, type IsoInstant } from "./records";
+import { parseInstant, type IsoInstant } from "./records";
 
 export const MISSING_TEXT = "---";
 
@@ -110,9 +109,21 @@ export function formatDistance(distanceKm: number): string {
   return `${roundHalfUp(distanceKm, 0)}km`;
 }
 
-/** 35.48°N*, 138.76°E*, 38.10°N; the star marks a point estimated from the region name. */
-export function coordinateLabel(event: EarthquakeEvent, axis: "N" | "E"): string {
-  const location = resolveEpicenter(event);
+/** What a coordinate label needs of an event's resolved point. */
+export interface LabelledPoint {
+  latitude: number;
+  longitude: number;
+  /** Estimated from the region name rather than given by the bulletin. */
+  isEstimated: boolean;
+  /** A last-resort point that says nothing about the event's place. */
+  isFallback: boolean;
+}
+
+/**
+ * 35.48°N*, 138.76°E*, 38.10°N; the star marks a point estimated from the
+ * region name. "---" without a point or for a last-resort one.
+ */
+export function coordinateLabel(location: LabelledPoint | null, axis: "N" | "E"): string {
   if (!location || location.isFallback) return MISSING_TEXT;
   const value = axis === "N" ? location.latitude : location.longitude;
   return `${roundHalfUp(value, 2).toFixed(2)}°${axis}${location.isEstimated ? "*" : ""}`;

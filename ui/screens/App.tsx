@@ -75,10 +75,14 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const { selectedId, select } = useAutoSelection(shownEarthquakes);
   const selectedEarthquake = findSelectedEarthquake(shownEarthquakes, selectedId);
   const shownTsunami = shownTsunamiBulletin(NO_TSUNAMI, testTsunami);
-  const placement = useMemo(() => (selectedEarthquake ? resolveEpicenter(selectedEarthquake) : null), [selectedEarthquake]);
+  // Resolved once here: the map, the detail panel, the estimate and the metrics all use this point.
+  const selectedLocation = useMemo(
+    () => (selectedEarthquake ? resolveEpicenter(selectedEarthquake) : null),
+    [selectedEarthquake],
+  );
   const vibrationEstimate = useMemo(
-    () => estimateVibration(selectedEarthquake, placement, display.homeLocation),
-    [selectedEarthquake, placement, display.homeLocation],
+    () => estimateVibration(selectedEarthquake, selectedLocation, display.homeLocation),
+    [selectedEarthquake, selectedLocation, display.homeLocation],
   );
   const tsunamiAlertActive = isTsunamiAlertActive(NO_TSUNAMI);
   const status = useMemo(() => buildMonitorStatus(feedStatus, NO_TSUNAMI_STATUS), [feedStatus]);
@@ -88,7 +92,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const tsunamiDetail = useTsunamiPopup(NO_TSUNAMI, tsunamiAlertActive, null);
   const clearedTsunami = useClearedTsunamiNotice(NO_TSUNAMI);
   const tickerWorldEvent = useOverseasNotice(NO_SIGNIFICANT_WORLD_EVENT);
-  useRealtimeMetrics(selectedEarthquake, placement);
+  useRealtimeMetrics(selectedEarthquake, selectedLocation);
   useStartupScenario(startupScenario, STARTUP_SCENARIOS);
 
   const shellClass = shellClassName({
@@ -111,6 +115,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
             markers={REFERENCE_MARKERS}
             earthquakes={shownEarthquakes}
             selectedEarthquake={selectedEarthquake}
+            selectedLocation={selectedLocation}
             displaySettings={display}
             homeLocation={display.homeLocation}
             vibrationEstimate={vibrationEstimate}
@@ -124,6 +129,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
           />
           <EarthquakeDetailPanel
             selectedEarthquake={selectedEarthquake}
+            selectedLocation={selectedLocation}
             tsunami={shownTsunami}
             vibrationEstimate={vibrationEstimate}
             homeLocation={display.homeLocation}

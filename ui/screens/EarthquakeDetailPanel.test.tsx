@@ -15,9 +15,12 @@ const quake = (change: Partial<EarthquakeEvent> = {}): EarthquakeEvent => ({ ...
 const unplaced = quake({ hypocenter: { name: "震源調査中", region: null, latitude: null, longitude: null } });
 const dictionaryPlaced = quake({ hypocenter: { name: "山梨県中・西部", region: null, latitude: null, longitude: null } });
 
+/** The selected event's point is resolved as the root resolves it, unless a test gives one. */
 function renderDetail(props: Partial<EarthquakeDetailPanelProps> = {}) {
+  const selectedEarthquake = props.selectedEarthquake === undefined ? quake() : props.selectedEarthquake;
   const all: EarthquakeDetailPanelProps = {
-    selectedEarthquake: quake(),
+    selectedEarthquake,
+    selectedLocation: selectedEarthquake ? resolveEpicenter(selectedEarthquake) : null,
     tsunami: DEMO_TSUNAMI_BULLETINS.advisory,
     vibrationEstimate: null,
     homeLocation: null,
@@ -92,6 +95,13 @@ describe("EarthquakeDetailPanel earthquake tab", () => {
       expect(noteCard.className).toBe("detail-list__item detail-list__wide coordinate-estimate-note");
       expect(noteCard.textContent).toBe("座標注記* は震源地名からの推定座標です。");
     }
+  });
+
+  it("labels the point the root resolved, not one of its own", () => {
+    const point = { ...resolveEpicenter(quake())!, latitude: 35.72, longitude: 138.45, isEstimated: true };
+    const { region } = renderDetail({ selectedEarthquake: quake(), selectedLocation: point });
+    expect(cards(region)).toMatchObject({ 北緯: "35.72°N*", 東経: "138.45°E*" });
+    expect(region.querySelector(".coordinate-estimate-note")).not.toBeNull();
   });
 
   it("adds the home rows and the footer note only with a home point and an estimate", () => {

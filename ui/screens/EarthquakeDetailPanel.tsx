@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from "react";
-import { resolveEpicenter } from "../geo/epicenter";
+import type { ResolvedLocation } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import { estimatedGalText, vibrationLevelText, type VibrationEstimate } from "../geo/vibration";
 import {
@@ -22,6 +22,8 @@ import { PanelFrame } from "../components/PanelFrame";
 
 export interface EarthquakeDetailPanelProps {
   selectedEarthquake: EarthquakeEvent | null;
+  /** The selected event's point, resolved once by the root; null when it cannot be placed. */
+  selectedLocation: ResolvedLocation | null;
   tsunami: TsunamiStatus | null;
   vibrationEstimate: VibrationEstimate | null;
   homeLocation: HomeLocation | null;
@@ -54,16 +56,18 @@ function vibrationLevelValue(estimate: VibrationEstimate): string {
 
 function EarthquakeTab({
   event,
+  location,
   estimate,
   home,
 }: {
   event: EarthquakeEvent;
+  location: ResolvedLocation | null;
   estimate: VibrationEstimate | null;
   home: HomeLocation | null;
 }) {
   const occurred = event.displayOccurredAt ?? event.occurredAt;
   const receivedCode = typeof event.p2pCode === "number" ? ` / code ${event.p2pCode}` : "";
-  const isEstimatedPoint = resolveEpicenter(event)?.isEstimated === true;
+  const isEstimatedPoint = location?.isEstimated === true;
   return (
     <dl className="detail-list">
       <DetailItem label="種別">{alertKindLabel(event)}</DetailItem>
@@ -73,8 +77,8 @@ function EarthquakeTab({
         <span className="report-label">{`（${reportLabel(event)}）`}</span>
       </DetailItem>
       <DetailItem label="震源地">{event.hypocenter?.name}</DetailItem>
-      <DetailItem label="北緯">{coordinateLabel(event, "N")}</DetailItem>
-      <DetailItem label="東経">{coordinateLabel(event, "E")}</DetailItem>
+      <DetailItem label="北緯">{coordinateLabel(location, "N")}</DetailItem>
+      <DetailItem label="東経">{coordinateLabel(location, "E")}</DetailItem>
       <DetailItem label="マグニチュード">{formatMagnitude(event.magnitude)}</DetailItem>
       <DetailItem label="深さ">{formatDepth(event.depthKm)}</DetailItem>
       <DetailItem label="最大震度">{intensityLabel(event.maxIntensity)}</DetailItem>
@@ -136,6 +140,7 @@ function IntensityTab({ estimate, home }: { estimate: VibrationEstimate | null; 
 
 export function EarthquakeDetailPanel({
   selectedEarthquake,
+  selectedLocation,
   tsunami,
   vibrationEstimate,
   homeLocation,
@@ -148,7 +153,14 @@ export function EarthquakeDetailPanel({
   if (tab === "tsunami") content = <TsunamiTab tsunami={tsunami} />;
   else if (tab === "intensity") content = <IntensityTab estimate={vibrationEstimate} home={homeLocation} />;
   else if (selectedEarthquake)
-    content = <EarthquakeTab event={selectedEarthquake} estimate={vibrationEstimate} home={homeLocation} />;
+    content = (
+      <EarthquakeTab
+        event={selectedEarthquake}
+        location={selectedLocation}
+        estimate={vibrationEstimate}
+        home={homeLocation}
+      />
+    );
   else content = <p className="detail-empty">表示できる地震情報がありません。</p>;
 
   return (

@@ -1,5 +1,6 @@
 import type { KeyboardEvent } from "react";
 import { SeverityBadge } from "../components/badges";
+import { resolveEpicenter } from "../geo/epicenter";
 import { coordinateLabel, formatClockTime, formatDepth, formatMagnitude, formatMonthDay } from "../model/format";
 import { alertKindShortLabel, intensityLabel, intensitySeverity } from "../model/labels";
 import type { EarthquakeEvent } from "../model/records";
@@ -53,6 +54,7 @@ export function EarthquakeListPanel({ earthquakes, selectedEarthquakeId, onSelec
               ) : (
                 earthquakes.map((event, index) => {
                   const time = event.displayOccurredAt ?? event.occurredAt;
+                  const location = resolveEpicenter(event);
                   return (
                     <tr
                       key={keys[index]}
@@ -65,8 +67,8 @@ export function EarthquakeListPanel({ earthquakes, selectedEarthquakeId, onSelec
                       <td>{formatMonthDay(time)}</td>
                       <td>{formatClockTime(time)}</td>
                       <td className="earthquake-table__place">{event.hypocenter?.name}</td>
-                      <td>{coordinateLabel(event, "N")}</td>
-                      <td>{coordinateLabel(event, "E")}</td>
+                      <td>{coordinateLabel(location, "N")}</td>
+                      <td>{coordinateLabel(location, "E")}</td>
                       <td>{formatMagnitude(event.magnitude)}</td>
                       <td>{formatDepth(event.depthKm)}</td>
                       <td>
