@@ -63,6 +63,7 @@ function props(overrides: Partial<JapanMapPanelProps> = {}): JapanMapPanelProps 
     homeLocation: null,
     vibrationEstimate: null,
     tsunami: null,
+    tsunamiIsReproduction: false,
     ...overrides,
   };
 }

@@ -34,6 +34,8 @@ export interface JapanMapPanelProps {
   homeLocation: HomeLocation | null;
   vibrationEstimate: VibrationEstimate | null;
   tsunami: TsunamiStatus | null;
+  /** The bulletin shown is the 3.11 reproduction's, not a feed's. */
+  tsunamiIsReproduction: boolean;
 }
 
 export const JAPAN_MAP_OPTIONS = Object.freeze({
@@ -83,11 +85,12 @@ export function JapanMapPanel({
   homeLocation,
   vibrationEstimate,
   tsunami,
+  tsunamiIsReproduction,
 }: JapanMapPanelProps) {
   const nowMs = useWaveClock(focusEvent, location, displaySettings);
   const radii = focusEvent ? computeWaveRadii(focusEvent, nowMs) : null;
   const { tileFailed, onTileError } = useTileFailure();
-  const wideTsunami = isWideTsunamiFocus(tsunami, COAST_LINE_COUNT);
+  const wideTsunami = isWideTsunamiFocus(tsunami, tsunamiIsReproduction, COAST_LINE_COUNT);
 
   return (
     <PanelFrame title="日本地図（震度・震源表示）" number="1" accent="green" className="area-map">

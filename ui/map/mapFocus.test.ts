@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { ManualClock } from "../../tests/fakes/manualClock";
 import type { ResolvedLocation } from "../geo/epicenter";
-import { utcStamp, type EarthquakeEvent } from "../model/records";
+import { utcStamp, type EarthquakeEvent, type TsunamiStatus } from "../model/records";
+import { DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
 import { quake } from "../../tests/support/mapFixtures";
 import {
   focusKey,
@@ -63,17 +64,14 @@ describe("focusKey", () => {
 });
 
 describe("isWideTsunamiFocus", () => {
-  it.each([
-    ["test-20110311-tsunami", 3, true],
-    ["test-20110311-tsunami", 0, false],
-    ["test-other", 3, false],
-    ["tsunami-20260608-0849", 3, false],
-  ])("%s with %i coast lines → %s", (id, count, expected) => {
-    expect(isWideTsunamiFocus({ id }, count)).toBe(expected);
-  });
-
-  it("is false without a bulletin", () => {
-    expect(isWideTsunamiFocus(null, 5)).toBe(false);
+  const bulletin = DEMO_TSUNAMI_BULLETINS.major_warning;
+  it.each<[string, TsunamiStatus | null, boolean, number, boolean]>([
+    ["the reproduction's bulletin with coast lines", bulletin, true, 3, true],
+    ["the reproduction's bulletin before any line is drawn", bulletin, true, 0, false],
+    ["a feed's bulletin, whatever its id", { ...bulletin, id: "test-20110311-tsunami-major-warning" }, false, 3, false],
+    ["no bulletin", null, true, 3, false],
+  ])("%s → %s", (_name, tsunami, isReproduction, coastLines, expected) => {
+    expect(isWideTsunamiFocus(tsunami, isReproduction, coastLines)).toBe(expected);
   });
 });
 

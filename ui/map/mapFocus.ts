@@ -49,9 +49,17 @@ export function waveFocusBounds(center: LatLng, pWaveRadiusKm: Kilometres): LatL
   ];
 }
 
-/** The 3.11 reproduction's bulletin is on the map with at least one coast line drawn. */
-export function isWideTsunamiFocus(tsunami: Pick<TsunamiStatus, "id"> | null | undefined, coastLineCount: number): boolean {
-  return typeof tsunami?.id === "string" && tsunami.id.startsWith("test-20110311") && coastLineCount > 0;
+/**
+ * The 3.11 reproduction's bulletin is on the map with at least one coast line
+ * drawn. Whether the bulletin is the reproduction's is the caller's to say:
+ * only the root knows where a bulletin came from.
+ */
+export function isWideTsunamiFocus(
+  tsunami: TsunamiStatus | null,
+  isReproduction: boolean,
+  coastLineCount: number,
+): boolean {
+  return tsunami !== null && isReproduction && coastLineCount > 0;
 }
 
 export interface FocusTarget {

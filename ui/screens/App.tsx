@@ -120,6 +120,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
             homeLocation={display.homeLocation}
             vibrationEstimate={vibrationEstimate}
             tsunami={shownTsunami}
+            tsunamiIsReproduction={testTsunami !== null}
           />
           <TickerFrame
             tsunami={shownTsunami}
