@@ -2,9 +2,9 @@
 
 #include <iostream>
 
+#include "app/commands.hpp"
 #include "app/options.hpp"
 #include "app/page_script.hpp"
-#include "bridge/commands.hpp"
 #include "bridge/dispatcher.hpp"
 #include "platform/host.hpp"
 
@@ -34,7 +34,7 @@ int run_application(int argc, char** argv, const assets::Table& files) {
 
   auto host = platform::create_host();
   bridge::Dispatcher dispatcher;
-  bridge::add_application_commands(dispatcher, *host);
+  add_application_commands(dispatcher, *host);
 
   platform::HostConfig config{
       kAppId,

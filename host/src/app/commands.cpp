@@ -1,18 +1,21 @@
-#include "bridge/commands.hpp"
+#include "app/commands.hpp"
 
 #include "bridge/test_commands.hpp"
 
-namespace tremora::bridge {
+namespace tremora::app {
 
+using bridge::integer_arg;
+using bridge::optional_string_arg;
+using bridge::string_arg;
 using nlohmann::json;
 
-void add_application_commands(Dispatcher& dispatcher, platform::Host& host) {
+void add_application_commands(bridge::Dispatcher& dispatcher, platform::Host& host) {
   dispatcher.add(command::kAppendTestLog, [](const json& args) {
-    append_test_log(string_arg(args, "line"));
+    bridge::append_test_log(string_arg(args, "line"));
     return json(nullptr);
   });
   dispatcher.add(command::kStartupTestScenario, [](const json&) {
-    const auto scenario = startup_test_scenario();
+    const auto scenario = bridge::startup_test_scenario();
     return scenario ? json(*scenario) : json(nullptr);
   });
   dispatcher.add(command::kWindowSetSize, [&host](const json& args) {
@@ -36,4 +39,4 @@ void add_application_commands(Dispatcher& dispatcher, platform::Host& host) {
   });
 }
 
-}  // namespace tremora::bridge
+}  // namespace tremora::app

@@ -3,9 +3,10 @@
 #include "bridge/dispatcher.hpp"
 #include "platform/host.hpp"
 
-namespace tremora::bridge {
+namespace tremora::app {
 
-// Operation names; the page side lists the same names in ui/bridge/host.ts.
+// Operation names. The page spells them again (ui/bridge/host.ts, and
+// bridge/page_host.js for the ones it calls); a unit test keeps the three equal.
 namespace command {
 inline constexpr const char* kAppendTestLog = "append_test_log";
 inline constexpr const char* kStartupTestScenario = "startup_test_scenario";
@@ -18,6 +19,6 @@ inline constexpr const char* kOpenUrl = "open_url";
 }  // namespace command
 
 // The application's allow-list: exactly these operations exist for the page.
-void add_application_commands(Dispatcher& dispatcher, platform::Host& host);
+void add_application_commands(bridge::Dispatcher& dispatcher, platform::Host& host);
 
-}  // namespace tremora::bridge
+}  // namespace tremora::app

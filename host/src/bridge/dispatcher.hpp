@@ -3,17 +3,13 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "bridge/command_error.hpp"
 
 namespace tremora::bridge {
-
-// A command's failure: the text goes back to the page as the rejection message.
-class CommandError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Routes page requests {id, cmd, args} to the allow-listed commands.
 // Every request gets exactly one reply, so no page promise is left hanging:

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "bridge/dispatcher.hpp"
+#include "bridge/command_error.hpp"
 #include "bridge/utf8.hpp"
 
 namespace tremora::bridge {

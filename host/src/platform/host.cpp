@@ -5,7 +5,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "bridge/dispatcher.hpp"
+#include "bridge/command_error.hpp"
 
 namespace tremora::platform {
 namespace {

@@ -7,23 +7,28 @@
 namespace tremora::util {
 
 // Owning handles for GLib pointers, taken the moment a pointer arrives so no
-// control-flow path has to remember a g_free or g_object_unref.
+// control-flow path has to remember a g_free or an unref.
 
-struct GFreeDeleter {
-  void operator()(gpointer p) const noexcept { g_free(p); }
-};
-struct GErrorDeleter {
-  void operator()(GError* p) const noexcept { g_error_free(p); }
-};
-struct GObjectDeleter {
-  void operator()(gpointer p) const noexcept { g_object_unref(p); }
+// Deleter calling one C release function, e.g. FreeWith<g_bytes_unref>.
+template <auto Free>
+struct FreeWith {
+  template <typename T>
+  void operator()(T* p) const noexcept {
+    Free(p);
+  }
 };
 
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+// A pointer released with `Free`. Backends name their own library's types the
+// same way: Handle<WebKitUserScript, webkit_user_script_unref>.
+template <typename T, auto Free>
+using Handle = std::unique_ptr<T, FreeWith<Free>>;
+
+using GCharPtr = Handle<gchar, g_free>;
+using GErrorPtr = Handle<GError, g_error_free>;
+using GBytesPtr = Handle<GBytes, g_bytes_unref>;
 
 template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
+using GObjectPtr = Handle<T, g_object_unref>;
 
 // Takes over a reference the caller already owns ("transfer full").
 template <typename T>
@@ -31,15 +36,20 @@ GObjectPtr<T> adopt(T* object) noexcept {
   return GObjectPtr<T>(object);
 }
 
-// Collects a GError out-parameter: `f(..., error.out())`.
+// Collects a GError out-parameter: `f(..., error.out())`. Not copyable: two
+// holders would free the same error.
 class ErrorSlot {
  public:
-  GError** out() noexcept { return &raw_; }
-  explicit operator bool() const noexcept { return raw_ != nullptr; }
-  const char* message() const noexcept { return raw_ ? raw_->message : ""; }
+  ErrorSlot() = default;
+  ErrorSlot(const ErrorSlot&) = delete;
+  ErrorSlot& operator=(const ErrorSlot&) = delete;
   ~ErrorSlot() {
     if (raw_) g_error_free(raw_);
   }
+
+  GError** out() noexcept { return &raw_; }
+  explicit operator bool() const noexcept { return raw_ != nullptr; }
+  const char* message() const noexcept { return raw_ ? raw_->message : ""; }
 
  private:
   GError* raw_ = nullptr;

@@ -3,7 +3,7 @@
 source "$TREMORA_FUNCTIONAL_LIB"
 app=$TREMORA_APP
 
-[ "$("$app" --version)" = "Tremora 0.2.0" ] || fail "--version printed '$("$app" --version)'"
+[ "$("$app" --version)" = "Tremora $TREMORA_BUILD_VERSION" ] || fail "--version printed '$("$app" --version)'"
 
 help=$("$app" --help)
 for option in --p2pquake-api --p2pquake-ws --usgs --geocoder --tiles --version; do

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "assets/lookup.hpp"
 #include "assets/mime.hpp"
@@ -67,13 +69,19 @@ TEST(PackagedFiles, ClipComesBackByteForByteAsMpeg) {
   EXPECT_EQ(test_files().read(*entry), source_file("sounds/x.mp3"));
 }
 
-TEST(PackagedFiles, EveryEntryDecompressesToItsSource) {
-  std::size_t count = 0;
+TEST(PackagedFiles, HoldEveryFileOfTheSiteAndDecompressToIt) {
+  std::set<std::string> on_disk;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(TREMORA_TEST_SITE)) {
+    if (file.is_regular_file()) {
+      on_disk.insert("/" + std::filesystem::relative(file.path(), TREMORA_TEST_SITE).generic_string());
+    }
+  }
+  std::set<std::string> packed;
   for (const auto& entry : test_files()) {
     EXPECT_EQ(test_files().read(entry), source_file(std::string(entry.key.substr(1)))) << entry.key;
-    ++count;
+    packed.insert(std::string(entry.key));
   }
-  EXPECT_EQ(count, 9u);
+  EXPECT_EQ(packed, on_disk);
 }
 
 TEST(PackagedFiles, DamagedEntryThrowsInsteadOfServingGarbage) {

@@ -2,51 +2,24 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/commands.hpp"
+#include "app/commands.hpp"
+#include "recording_host.hpp"
 
 namespace {
 
 using nlohmann::json;
 
-// The platform seam: records what the commands asked of the window and desktop.
-class RecordingHost : public tremora::platform::Host {
- public:
-  std::vector<std::string> calls;
-
-  std::string transport_script() const override { return "null"; }
-
- protected:
-  int run_impl(const tremora::platform::HostConfig&, tremora::platform::MessageHandler) override { return 0; }
-  void set_size_impl(int w, int h) override { calls.push_back("size " + std::to_string(w) + "x" + std::to_string(h)); }
-  void set_min_size_impl(int w, int h) override {
-    calls.push_back("min " + std::to_string(w) + "x" + std::to_string(h));
-  }
-  void notify_impl(const std::string& title, const std::string& body) override {
-    calls.push_back("notify " + title + "|" + body);
-  }
-  void open_url_impl(const std::string& url) override { calls.push_back("open " + url); }
-};
-
 class ApplicationCommands : public ::testing::Test {
  protected:
-  ApplicationCommands() { tremora::bridge::add_application_commands(dispatcher, host); }
+  ApplicationCommands() { tremora::app::add_application_commands(dispatcher, host); }
 
   json call(const std::string& cmd, const json& args) {
     return json::parse(dispatcher.handle(json{{"id", 1}, {"cmd", cmd}, {"args", args}}.dump()));
   }
 
-  RecordingHost host;
+  tremora::fakes::RecordingHost host;
   tremora::bridge::Dispatcher dispatcher;
 };
-
-TEST_F(ApplicationCommands, AllowListHoldsExactlyTheHostOperations) {
-  EXPECT_EQ(dispatcher.names(),
-            (std::vector<std::string>{"append_test_log", "notification_notify", "notification_permission_query",
-                                      "notification_request_permission", "open_url", "startup_test_scenario",
-                                      "window_set_min_size", "window_set_size"}));
-  // Nothing beyond the list, such as a test-only command, is reachable.
-  EXPECT_FALSE(dispatcher.has("fixture_report"));
-}
 
 TEST_F(ApplicationCommands, WindowSizesReachTheWindow) {
   EXPECT_EQ(call("window_set_min_size", {{"width", 720}, {"height", 760}})["ok"], true);

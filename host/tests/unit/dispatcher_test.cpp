@@ -22,20 +22,28 @@ Dispatcher echo_dispatcher() {
   return dispatcher;
 }
 
-TEST(Dispatcher, SuccessRepliesWithTheValueAndTheSameId) {
-  const auto reply = json::parse(echo_dispatcher().handle(R"({"id":7,"cmd":"echo","args":{"line":"地震"}})"));
-  EXPECT_EQ(reply, (json{{"id", 7}, {"ok", true}, {"value", {{"line", "地震"}}}}));
+struct Answer {
+  const char* name;
+  const char* request;
+  json reply;
+};
+
+class Answers : public ::testing::TestWithParam<Answer> {};
+
+TEST_P(Answers, CarryTheValueAndTheSameId) {
+  EXPECT_EQ(json::parse(echo_dispatcher().handle(GetParam().request)), GetParam().reply);
 }
 
-TEST(Dispatcher, CommandWithoutValueRepliesNull) {
-  const auto reply = json::parse(echo_dispatcher().handle(R"({"id":"a","cmd":"nothing"})"));
-  EXPECT_EQ(reply, (json{{"id", "a"}, {"ok", true}, {"value", nullptr}}));
-}
-
-TEST(Dispatcher, WholeNumberSpelledAsFloatCounts) {
-  const auto reply = json::parse(echo_dispatcher().handle(R"({"id":1,"cmd":"size","args":{"width":760.0}})"));
-  EXPECT_EQ(reply["value"], 1520);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, Answers,
+    ::testing::Values(Answer{"value", R"({"id":7,"cmd":"echo","args":{"line":"地震"}})",
+                             json{{"id", 7}, {"ok", true}, {"value", {{"line", "地震"}}}}},
+                      Answer{"no_value_is_null", R"({"id":"a","cmd":"nothing"})",
+                             json{{"id", "a"}, {"ok", true}, {"value", nullptr}}},
+                      // JSON from the page may spell whole numbers as 760.0.
+                      Answer{"whole_number_as_float", R"({"id":1,"cmd":"size","args":{"width":760.0}})",
+                             json{{"id", 1}, {"ok", true}, {"value", 1520}}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct Rejection {
   const char* name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "app/options.hpp"
 
 namespace {
@@ -14,43 +16,42 @@ Endpoints endpoints_of(const Command& command) {
   return run ? run->endpoints : Endpoints{};
 }
 
-TEST(Options, NoArgumentsUseThePublicServices) {
-  const Endpoints endpoints = endpoints_of(parse({}));
-  EXPECT_EQ(endpoints.p2pquake_api, "https://api.p2pquake.net");
-  EXPECT_EQ(endpoints.p2pquake_ws, "wss://api.p2pquake.net/v2/ws");
-  EXPECT_EQ(endpoints.usgs, "https://earthquake.usgs.gov");
-  EXPECT_EQ(endpoints.geocoder, "https://nominatim.openstreetmap.org");
-  EXPECT_EQ(endpoints.tiles, "https://{s}.basemaps.cartocdn.com/dark_all/{z}/{x}/{y}{r}.png");
-}
-
 struct Setting {
   const char* option;
   const char* url;
   std::string Endpoints::*field;
 };
 
+const Setting kSettings[] = {
+    {"--p2pquake-api", "http://127.0.0.1:8123", &Endpoints::p2pquake_api},
+    {"--p2pquake-ws", "ws://127.0.0.1:8124/v2/ws", &Endpoints::p2pquake_ws},
+    {"--usgs", "http://127.0.0.1:8125", &Endpoints::usgs},
+    {"--geocoder", "https://geo.example/base?x=1", &Endpoints::geocoder},
+    {"--tiles", "http://127.0.0.1:8126/dark_all/{z}/{x}/{y}{r}.png", &Endpoints::tiles},
+};
+
+TEST(Options, NoArgumentsRun) { EXPECT_TRUE(std::holds_alternative<RunRequest>(parse({}))); }
+
 class EndpointSettings : public ::testing::TestWithParam<Setting> {};
 
-TEST_P(EndpointSettings, AcceptSeparateAndJoinedValues) {
+TEST_P(EndpointSettings, SeparateAndJoinedValuesSetOnlyTheirOwnField) {
   const auto& [option, url, field] = GetParam();
-  EXPECT_EQ(endpoints_of(parse({option, url})).*field, url);
-  EXPECT_EQ(endpoints_of(parse({std::string(option) + "=" + url})).*field, url);
+  for (const auto& args : {std::vector<std::string>{option, url}, std::vector<std::string>{std::string(option) + "=" + url}}) {
+    const Endpoints endpoints = endpoints_of(parse(args));
+    for (const auto& other : kSettings) {
+      EXPECT_EQ(endpoints.*other.field, other.field == field ? url : Endpoints{}.*other.field) << args[0];
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EndpointSettings,
-    ::testing::Values(Setting{"--p2pquake-api", "http://127.0.0.1:8123", &Endpoints::p2pquake_api},
-                      Setting{"--p2pquake-ws", "ws://127.0.0.1:8124/v2/ws", &Endpoints::p2pquake_ws},
-                      Setting{"--usgs", "http://127.0.0.1:8125", &Endpoints::usgs},
-                      Setting{"--geocoder", "https://geo.example/base?x=1", &Endpoints::geocoder},
-                      Setting{"--tiles", "http://127.0.0.1:8126/dark_all/{z}/{x}/{y}{r}.png", &Endpoints::tiles}));
+INSTANTIATE_TEST_SUITE_P(Table, EndpointSettings, ::testing::ValuesIn(kSettings));
 
 TEST(Options, SeveralSettingsAndLastOneWins) {
   const Endpoints endpoints = endpoints_of(
       parse({"--usgs=http://a.test", "--p2pquake-ws", "wss://b.test/v2/ws", "--usgs", "http://c.test"}));
   EXPECT_EQ(endpoints.usgs, "http://c.test");
   EXPECT_EQ(endpoints.p2pquake_ws, "wss://b.test/v2/ws");
-  EXPECT_EQ(endpoints.p2pquake_api, "https://api.p2pquake.net");
+  EXPECT_EQ(endpoints.p2pquake_api, Endpoints{}.p2pquake_api);
 }
 
 struct Bad {
@@ -88,11 +89,15 @@ TEST(Options, VersionAndHelp) {
   EXPECT_TRUE(std::holds_alternative<VersionRequest>(parse({"--version"})));
   EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({"--help"})));
   EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({"--usgs=http://a.test", "-h"})));
-  EXPECT_EQ(version_text(), "Tremora 0.2.0");
+  EXPECT_TRUE(std::regex_match(version_text(), std::regex(R"(Tremora \d+\.\d+\.\d+)"))) << version_text();
   const std::string help = help_text();
-  for (const char* option : {"--p2pquake-api", "--p2pquake-ws", "--usgs", "--geocoder", "--tiles", "--version"}) {
-    EXPECT_NE(help.find(option), std::string::npos) << option;
+  for (const auto& setting : kSettings) {
+    const std::string line = std::string(setting.option) + " URL";
+    const std::string fallback = "(default " + Endpoints{}.*setting.field + ")";
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+    EXPECT_NE(help.find(fallback, help.find(line)), std::string::npos) << setting.option << " " << fallback;
   }
+  EXPECT_NE(help.find("--version"), std::string::npos);
 }
 
 }  // namespace

@@ -19,13 +19,17 @@ nlohmann::json injected(const std::string& script) {
 
 TEST(EndpointsScript, CarriesEverySettingUnderItsPageName) {
   Endpoints endpoints;
-  endpoints.usgs = "http://127.0.0.1:9000";
+  endpoints.p2pquake_api = "http://127.0.0.1:9001";
+  endpoints.p2pquake_ws = "ws://127.0.0.1:9002/v2/ws";
+  endpoints.usgs = "http://127.0.0.1:9003";
+  endpoints.geocoder = "http://127.0.0.1:9004";
+  endpoints.tiles = "http://127.0.0.1:9005/{z}/{x}/{y}{r}.png";
   const auto value = injected(tremora::app::endpoints_script(endpoints));
-  EXPECT_EQ(value, (nlohmann::json{{"p2pquakeApi", "https://api.p2pquake.net"},
-                                   {"p2pquakeWs", "wss://api.p2pquake.net/v2/ws"},
-                                   {"usgs", "http://127.0.0.1:9000"},
-                                   {"geocoder", "https://nominatim.openstreetmap.org"},
-                                   {"tiles", "https://{s}.basemaps.cartocdn.com/dark_all/{z}/{x}/{y}{r}.png"}}));
+  EXPECT_EQ(value, (nlohmann::json{{"p2pquakeApi", endpoints.p2pquake_api},
+                                   {"p2pquakeWs", endpoints.p2pquake_ws},
+                                   {"usgs", endpoints.usgs},
+                                   {"geocoder", endpoints.geocoder},
+                                   {"tiles", endpoints.tiles}}));
 }
 
 TEST(EndpointsScript, HostileTextStaysInsideTheString) {

@@ -1,13 +1,15 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 
-#include "bridge/dispatcher.hpp"
+#include "bridge/command_error.hpp"
 #include "bridge/test_commands.hpp"
 
 namespace fs = std::filesystem;
@@ -160,23 +162,43 @@ TEST_F(AppendTestLog, InvalidUtf8PathCountsAsUnset) {
   EXPECT_EQ(test_log_path(), (fs::path(g_get_tmp_dir()) / "tremora-test.jsonl").string());
 }
 
-TEST_F(AppendTestLog, DirectoryPathRejectsWithTheSystemText) {
-  ScopedEnv env("TREMORA_TEST_LOG", dir.string());
-  EXPECT_EQ(expect_rejection("{}"), g_strerror(EISDIR));
+// Every file and directory under `root`, with the contents of the files.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    out[item.path().string()] = item.is_directory() ? "(directory)" : contents(item.path());
+  }
+  return out;
 }
 
-TEST_F(AppendTestLog, EmptyPathRejects) {
-  ScopedEnv env("TREMORA_TEST_LOG", "");
-  EXPECT_EQ(expect_rejection("{}"), g_strerror(ENOENT));
-  EXPECT_EQ(expect_rejection("{}"), g_strerror(ENOENT));  // every call
+struct UnwritableLog {
+  const char* name;
+  // Prepares the case directory and returns the TREMORA_TEST_LOG value.
+  std::string (*prepare)(const fs::path& dir);
+  int error;
+};
+
+class UnwritableLogs : public AppendTestLog, public ::testing::WithParamInterface<UnwritableLog> {};
+
+TEST_P(UnwritableLogs, RejectEveryCallWithTheSystemTextAndWriteNothing) {
+  ScopedEnv env("TREMORA_TEST_LOG", GetParam().prepare(dir));
+  const auto before = tree(dir);
+  EXPECT_EQ(expect_rejection("{}"), g_strerror(GetParam().error));
+  EXPECT_EQ(expect_rejection("{}"), g_strerror(GetParam().error));
+  EXPECT_EQ(tree(dir), before);
 }
 
-TEST_F(AppendTestLog, FileWhereADirectoryIsNeededRejectsAndWritesNothing) {
-  { std::ofstream(dir / "plain") << "x"; }
-  ScopedEnv env("TREMORA_TEST_LOG", (dir / "plain" / "sub" / "log.jsonl").string());
-  EXPECT_EQ(expect_rejection("{}"), g_strerror(ENOTDIR));
-  EXPECT_EQ(contents(dir / "plain"), "x");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableLogs,
+    ::testing::Values(UnwritableLog{"directory", [](const fs::path& dir) { return dir.string(); }, EISDIR},
+                      UnwritableLog{"empty", [](const fs::path&) { return std::string(); }, ENOENT},
+                      UnwritableLog{"file_in_the_way",
+                                    [](const fs::path& dir) {
+                                      std::ofstream(dir / "plain") << "x";
+                                      return (dir / "plain" / "sub" / "log.jsonl").string();
+                                    },
+                                    ENOTDIR}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AppendTestLog, LineBreakInsideALineRejectsAndWritesNothing) {
   const fs::path path = dir / "log.jsonl";

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "bridge/dispatcher.hpp"
+#include "bridge/command_error.hpp"
 
 namespace tremora::platform {
 
@@ -127,11 +127,10 @@ void GtkHost::create_window() {
   }
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
   g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), this);
-  WebKitUserScript* script =
+  const util::Handle<WebKitUserScript, webkit_user_script_unref> script(
       webkit_user_script_new(config.start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content.get(), script);
-  webkit_user_script_unref(script);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content.get(), script.get());
 
   auto settings = util::adopt(webkit_settings_new());
   g_object_set(settings.get(),

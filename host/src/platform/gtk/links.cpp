@@ -1,4 +1,4 @@
-#include "bridge/dispatcher.hpp"
+#include "bridge/command_error.hpp"
 #include "platform/gtk/gtk_host.hpp"
 
 namespace tremora::platform::gtk {

@@ -34,17 +34,17 @@ void serve_packaged_file(WebKitURISchemeRequest* request, const assets::Table& f
   }
   const auto size = static_cast<gint64>(bytes->size());
   // The stream reads the decompressed bytes in place; GBytes frees them.
-  GBytes* data = g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, bytes.get());
+  util::GBytesPtr data(g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, bytes.get()));
   bytes.release();
-  auto stream = util::adopt(g_memory_input_stream_new_from_bytes(data));
-  g_bytes_unref(data);
+  auto stream = util::adopt(g_memory_input_stream_new_from_bytes(data.get()));
 
   const std::string mime(entry->mime);
   auto response = util::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
-  // fetch() only sees a Content-Type that is also among the HTTP headers.
+  // fetch() only sees a Content-Type that is also among the HTTP headers. The
+  // response takes the headers over (transfer full).
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", mime.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
