@@ -9,6 +9,7 @@ import {
   type IsoInstant,
 } from "../model/records";
 import { isSupportedEarthquakeCode, topAreaConfidence, type P2PQuakeItem } from "../feeds/p2pquakeNormalize";
+import type { Delivery, DeliveryStage } from "../feeds/feedStatus";
 
 export type DiagnosticLevel = "info" | "warn" | "error";
 export type RealtimeLogRecord = Record<string, unknown>;
@@ -212,7 +213,7 @@ export function eventSummary(event: EarthquakeEvent): RealtimeLogRecord {
 export type EarthquakeFeedStage = "http-history-fetched" | "websocket-received" | "test-injected" | "state-reflected";
 
 /** "[earthquake-feed]" record; diagnostic log only, never the hook. */
-export function writeEarthquakeFeedRecord(
+function writeEarthquakeFeedRecord(
   stage: EarthquakeFeedStage,
   timestamp: IsoInstant,
   delivery: readonly EarthquakeEvent[],
@@ -228,7 +229,39 @@ export function writeEarthquakeFeedRecord(
 export type RealtimeStage = "realtime-ws-received" | "realtime-normalized" | "realtime-state-reflected";
 
 /** "[realtime]" record of a delivery; written only when it holds a record. */
-export function writeRealtimeStage(stage: RealtimeStage, timestamp: IsoInstant, delivery: readonly EarthquakeEvent[]): void {
+function writeRealtimeStage(stage: RealtimeStage, timestamp: IsoInstant, delivery: readonly EarthquakeEvent[]): void {
   if (delivery.length === 0) return;
   writeRealtimeRecord({ stage, timestamp, ...eventSummary(delivery[0]) });
+}
+
+const ARRIVAL_STAGE: Record<Delivery["source"], EarthquakeFeedStage> = {
+  history: "http-history-fetched",
+  websocket: "websocket-received",
+  test: "test-injected",
+};
+
+/**
+ * The earthquake feed's one diagnostic observer: what each stage of a
+ * delivery's road writes. History deliveries never reach the realtime records.
+ */
+export function logEarthquakeFeedStage(stage: DeliveryStage, delivery: Delivery, at: IsoInstant): void {
+  const live = delivery.source !== "history";
+  const { records } = delivery;
+  switch (stage) {
+    case "arrived":
+      if (live) {
+        const normalizedAt = delivery.stamp.normalizedAt ?? at;
+        for (const item of delivery.items ?? []) writeRawCodeRecord(rawCodeAnalysisRecord(item, at, normalizedAt, records));
+      }
+      writeEarthquakeFeedRecord(ARRIVAL_STAGE[delivery.source], at, records);
+      if (live) writeRealtimeStage("realtime-ws-received", at, records);
+      return;
+    case "normalized":
+      if (live) writeRealtimeStage("realtime-normalized", at, records);
+      return;
+    case "reflected":
+      writeEarthquakeFeedRecord("state-reflected", at, records);
+      if (live) writeRealtimeStage("realtime-state-reflected", at, records);
+      return;
+  }
 }

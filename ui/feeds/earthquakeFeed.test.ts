@@ -4,7 +4,8 @@ import { ManualClock } from "../../tests/fakes/manualClock";
 import { loadP2PQuakeFixture, startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../../tests/fakes/p2pquakeServer.mjs";
 import type { EarthquakeEvent } from "../model/records";
 import { DEMO_EARTHQUAKES, DEMO_MONITOR_STATUS } from "../demo/demoData";
-import { EarthquakeFeed, reconnectDelayMs, type EarthquakeFeedOptions, type EarthquakeFeedSnapshot } from "./earthquakeFeed";
+import { EarthquakeFeed, type EarthquakeFeedOptions, type EarthquakeFeedSnapshot } from "./earthquakeFeed";
+import { reconnectDelayMs } from "./feedStatus";
 import type { P2PQuakeItem } from "./p2pquakeNormalize";
 import type { WebSocketConstructorLike } from "./p2pquakeTransport";
 import type { RealtimeLogRecord } from "../diagnostics/realtimeLog";
@@ -150,8 +151,21 @@ describe("start and history refill", () => {
     expect(realtime).toEqual([]);
   });
 
-  it("leaves the list alone when the history holds no earthquake", async () => {
-    server.setHistory(tsunamiOnly);
+  it.each([
+    {
+      what: "a history holding no earthquake",
+      arrange: () => server.setHistory(tsunamiOnly),
+      message: "P2P地震情報 APIから地震情報が取得できませんでした",
+      answeredWithList: true,
+    },
+    {
+      what: "an HTTP 429",
+      arrange: () => server.failHistory({ status: 429, times: 1 }),
+      message: "P2P地震情報 APIがHTTP 429を返しました",
+      answeredWithList: false,
+    },
+  ])("keeps the list and shows why after $what", async ({ arrange, message, answeredWithList }) => {
+    arrange();
     const { feed } = await liveFeed();
     const snapshot = feed.getSnapshot();
 
@@ -159,23 +173,12 @@ describe("start and history refill", () => {
     expect(snapshot.feedStatus).toMatchObject({
       historyStatus: "error",
       historyMessage: "HTTP履歴補完エラー",
-      historyErrorMessage: "P2P地震情報 APIから地震情報が取得できませんでした",
+      historyErrorMessage: message,
       displayedDataMode: "dummy",
       lastSuccessfulFetchedAt: null,
-    });
-    expect(snapshot.feedStatus.lastReceivedAt).not.toBeNull();
-  });
-
-  it("shows the client's message for a failed refill and keeps the list", async () => {
-    server.failHistory({ status: 429, times: 1 });
-    const { feed } = await liveFeed();
-
-    expect(feed.getSnapshot().earthquakes).toBe(DEMO_EARTHQUAKES);
-    expect(feed.getSnapshot().feedStatus).toMatchObject({
-      historyStatus: "error",
-      historyErrorMessage: "P2P地震情報 APIがHTTP 429を返しました",
       isLoading: false,
     });
+    expect(snapshot.feedStatus.lastReceivedAt !== null).toBe(answeredWithList);
   });
 });
 

@@ -5,19 +5,32 @@
 
 import { serviceEndpoints, type ServiceEndpoints } from "../bridge/endpoints";
 import {
-  instantDifferenceMs,
-  parseInstant,
   utcStamp,
   type DataMode,
   type EarthquakeEvent,
   type EarthquakeFeedStatus,
-  type FeedDelivery,
   type IsoInstant,
-  type RealtimeMetrics,
 } from "../model/records";
 import { DEMO_EARTHQUAKES, DEMO_MONITOR_STATUS } from "../demo/demoData";
+import { logEarthquakeFeedStage } from "../diagnostics/realtimeLog";
+import {
+  earthquakeFeedStatus,
+  EMPTY_HISTORY_MESSAGE,
+  HISTORY_FAILURE_MESSAGE,
+  isStaleAt,
+  LIVE_SOURCE_LABEL,
+  liveReflectedStatus,
+  rawItemStatus,
+  reconnectDelayMs,
+  refillStatus,
+  socketStatus,
+  stampDelivery,
+  withStateUpdate,
+  type Delivery,
+  type StatusChange,
+} from "./feedStatus";
 import { mergeEarthquakeLists } from "./mergeEvents";
-import { isUserquakeCode, normalizeP2PQuakeItems, type P2PQuakeItem } from "./p2pquakeNormalize";
+import { normalizeP2PQuakeItems, type P2PQuakeItem } from "./p2pquakeNormalize";
 import {
   fetchP2PQuakeHistory,
   openP2PQuakeSocket,
@@ -25,28 +38,11 @@ import {
   type P2PQuakeSocketHandle,
   type WebSocketConstructorLike,
 } from "./p2pquakeTransport";
-import { rawCodeAnalysisRecord, writeEarthquakeFeedRecord, writeRawCodeRecord, writeRealtimeStage } from "../diagnostics/realtimeLog";
 
 // @option items asked for by each history refill (default codes).
 export const HISTORY_REFILL_LIMIT = 20;
-// @option a feed whose last delivery is this old reads as stale.
-export const STALE_AFTER_MS = 180_000;
-// @option reconnect delay grows by this much per consecutive close…
-export const RECONNECT_STEP_MS = 3_000;
-// @option …up to this ceiling.
-export const RECONNECT_MAX_MS = 30_000;
 // @option how often staleness is re-evaluated.
 export const STATUS_CLOCK_MS = 1_000;
-
-export const LIVE_SOURCE_LABEL = "P2P地震情報 WebSocketリアルタイム / 履歴補完";
-export const DUMMY_SOURCE_LABEL = "Dummy mode";
-const EMPTY_HISTORY_MESSAGE = "P2P地震情報 APIから地震情報が取得できませんでした";
-const HISTORY_FAILURE_MESSAGE = "地震情報の取得に失敗しました";
-
-/** Delay before the n-th consecutive reconnection attempt. */
-export function reconnectDelayMs(consecutiveCloses: number): number {
-  return Math.min(RECONNECT_STEP_MS * Math.max(1, consecutiveCloses), RECONNECT_MAX_MS);
-}
 
 type TimerHandle = unknown;
 
@@ -84,72 +80,14 @@ export interface EarthquakeFeedSnapshot {
 
 export type EarthquakeFeedListener = (snapshot: EarthquakeFeedSnapshot) => void;
 
-function initialStatus(dataMode: DataMode, lastFetchedAt: IsoInstant | null): EarthquakeFeedStatus {
-  return {
-    sourceLabel: dataMode === "live" ? LIVE_SOURCE_LABEL : DUMMY_SOURCE_LABEL,
-    isLoading: false,
-    isStale: false,
-    errorMessage: null,
-    lastFetchedAt,
-    lastSuccessfulFetchedAt: null,
-    displayedCount: 0,
-    dataMode,
-    displayedDataMode: "dummy",
-    webSocketStatus: "disabled",
-    webSocketMessage: null,
-    historyStatus: "idle",
-    historyMessage: null,
-    historyErrorMessage: null,
-    lastReceivedAt: null,
-    lastStateUpdatedAt: null,
-    lastRawCode: null,
-    lastRawReceivedAt: null,
-    lastUserquakeReceivedAt: null,
-    realtimeMetrics: null,
-  };
-}
-
-/**
- * Stamps a delivery with its path and receipt times. Socket (and injected)
- * records get fresh delay figures; history records never carry any.
- */
-export function stampDelivery(
-  records: readonly EarthquakeEvent[],
-  delivery: FeedDelivery,
-  receivedAt: IsoInstant,
-  normalizedAt: IsoInstant | null,
-  stateUpdatedAt: IsoInstant | null,
-): EarthquakeEvent[] {
-  return records.map((record) => {
-    const { stateUpdatedAt: _previousState, realtimeMetrics: previous, ...rest } = record;
-    const stamped: EarthquakeEvent = {
-      ...rest,
-      feedDelivery: delivery,
-      receivedAt,
-      normalizedAt: normalizedAt ?? record.normalizedAt ?? receivedAt,
-    };
-    if (stateUpdatedAt !== null) stamped.stateUpdatedAt = stateUpdatedAt;
-    if (delivery === "websocket") {
-      const metrics: RealtimeMetrics = {
-        externalDelayMs: instantDifferenceMs(receivedAt, record.occurredAt),
-        announceToReceiveDelayMs: instantDifferenceMs(receivedAt, record.announcedAt),
-        stateDelayMs: stateUpdatedAt === null ? null : instantDifferenceMs(stateUpdatedAt, receivedAt),
-        detailDelayMs: previous?.detailDelayMs ?? null,
-        mapDelayMs: previous?.mapDelayMs ?? null,
-        notificationDelayMs: previous?.notificationDelayMs ?? null,
-      };
-      stamped.realtimeMetrics = metrics;
-    }
-    return stamped;
-  });
+/** How a delivery changes the status: when it yields nothing (null: not at all), and once it is in the list. */
+interface DeliveryStatus {
+  empty: StatusChange | null;
+  reflected(reflectedAt: IsoInstant, records: readonly EarthquakeEvent[]): StatusChange;
 }
 
 function isRecordObject(value: unknown): value is P2PQuakeItem {
   return value !== null && typeof value === "object";
-}
-
-function rawCode(item: P2PQuakeItem): number | null {
-  return typeof item.code === "number" ? item.code : null;
 }
 
 export class EarthquakeFeed {
@@ -178,10 +116,10 @@ export class EarthquakeFeed {
     this.clock = options.clock ?? systemClock;
     this.webSocket = options.WebSocket;
     this.fetchImpl = options.fetch;
-    const status = initialStatus(this.mode, null);
+    const status = earthquakeFeedStatus(this.mode, { displayedCount: DEMO_EARTHQUAKES.length });
     this.snapshot = {
       earthquakes: DEMO_EARTHQUAKES,
-      feedStatus: { ...status, displayedCount: DEMO_EARTHQUAKES.length, isStale: this.staleAt(status) },
+      feedStatus: { ...status, isStale: isStaleAt(status, this.clock.now()) },
       dataMode: this.mode,
     };
   }
@@ -225,7 +163,7 @@ export class EarthquakeFeed {
       this.listIsDemo = true;
       this.publish({
         earthquakes: DEMO_EARTHQUAKES,
-        status: initialStatus("dummy", DEMO_MONITOR_STATUS.lastFetchedAt),
+        status: earthquakeFeedStatus("dummy", { lastFetchedAt: DEMO_MONITOR_STATUS.lastFetchedAt }),
         dataMode: "dummy",
       });
       return;
@@ -236,42 +174,16 @@ export class EarthquakeFeed {
 
   /** Ready-made records, treated as a socket delivery received now. */
   injectTestEarthquakeEvents(records: readonly EarthquakeEvent[]): void {
-    const received = utcStamp(this.clock.now());
-    const delivery = stampDelivery(Array.isArray(records) ? records : [], "websocket", received, null, null);
-    writeEarthquakeFeedRecord("test-injected", received, delivery);
-    writeRealtimeStage("realtime-ws-received", received, delivery);
-    writeRealtimeStage("realtime-normalized", received, delivery);
-    if (delivery.length > 0) this.applyLiveDelivery(delivery, received, null, {});
+    this.receiveLive("test", utcStamp(this.clock.now()), { records: Array.isArray(records) ? records : [] });
   }
 
   /** Raw service items, treated as one socket delivery received now. */
   injectTestP2PQuakeItems(items: readonly P2PQuakeItem[]): void {
-    const receivedMs = this.clock.now();
-    const received = utcStamp(receivedMs);
-    const normalizedMs = this.clock.now();
-    const normalized = utcStamp(normalizedMs);
-    const batch = (Array.isArray(items) ? items : []).filter(isRecordObject);
-    const delivery = stampDelivery(normalizeP2PQuakeItems(batch, normalizedMs), "websocket", received, normalized, null);
-    for (const item of batch) writeRawCodeRecord(rawCodeAnalysisRecord(item, received, normalized, delivery));
-    writeEarthquakeFeedRecord("test-injected", received, delivery);
-    writeRealtimeStage("realtime-ws-received", received, delivery);
-    if (delivery.length === 0) return;
-    writeRealtimeStage("realtime-normalized", normalized, delivery);
-    this.applyLiveDelivery(delivery, received, normalized, {
-      lastRawCode: rawCode(batch[0]),
-      lastRawReceivedAt: received,
-      ...(batch.some((item) => isUserquakeCode(item.code)) ? { lastUserquakeReceivedAt: received } : {}),
-    });
+    this.receiveLive("test", utcStamp(this.clock.now()), { items: (Array.isArray(items) ? items : []).filter(isRecordObject) });
   }
 
   // -------------------------------------------------------------------------
   // Publishing
-
-  private staleAt(status: EarthquakeFeedStatus): boolean {
-    if (status.dataMode !== "live") return false;
-    const last = parseInstant(status.lastSuccessfulFetchedAt);
-    return last === null || this.clock.now() - last >= STALE_AFTER_MS;
-  }
 
   /** Replaces the snapshot when anything changed and tells every listener. */
   private publish(change: {
@@ -282,7 +194,7 @@ export class EarthquakeFeed {
     const previous = this.snapshot;
     const earthquakes = change.earthquakes ?? previous.earthquakes;
     const merged: EarthquakeFeedStatus = { ...previous.feedStatus, ...change.status, displayedCount: earthquakes.length };
-    merged.isStale = this.staleAt(merged);
+    merged.isStale = isStaleAt(merged, this.clock.now());
     const statusChanged = (Object.keys(merged) as (keyof EarthquakeFeedStatus)[]).some(
       (key) => merged[key] !== previous.feedStatus[key],
     );
@@ -320,9 +232,7 @@ export class EarthquakeFeed {
     this.refill?.abort();
     const controller = new AbortController();
     this.refill = controller;
-    this.publish({
-      status: { isLoading: true, historyStatus: "loading", historyMessage: "HTTP履歴補完中", historyErrorMessage: null },
-    });
+    this.publish({ status: refillStatus.loading() });
     void this.completeRefill(controller);
   }
 
@@ -354,52 +264,70 @@ export class EarthquakeFeed {
   }
 
   private publishRefillFailure(message: string): void {
-    this.publish({
-      status: {
-        isLoading: false,
-        lastFetchedAt: utcStamp(this.clock.now()),
-        historyStatus: "error",
-        historyMessage: "HTTP履歴補完エラー",
-        historyErrorMessage: message,
-      },
-    });
+    this.publish({ status: refillStatus.failed(utcStamp(this.clock.now()), message) });
   }
 
   private applyHistory(items: readonly P2PQuakeItem[]): void {
     const fetchedMs = this.clock.now();
     const fetched = utcStamp(fetchedMs);
-    const delivery = stampDelivery(normalizeP2PQuakeItems(items, fetchedMs), "history", fetched, null, null);
-    writeEarthquakeFeedRecord("http-history-fetched", fetched, delivery);
-    if (delivery.length === 0) {
-      this.publish({
-        status: {
-          isLoading: false,
-          lastFetchedAt: fetched,
-          lastReceivedAt: fetched,
-          historyStatus: "error",
-          historyMessage: "HTTP履歴補完エラー",
-          historyErrorMessage: EMPTY_HISTORY_MESSAGE,
-        },
-      });
+    const stamp = { path: "history", receivedAt: fetched, normalizedAt: null } as const;
+    this.receive(
+      { source: "history", items, stamp, records: stampDelivery(normalizeP2PQuakeItems(items, fetchedMs), stamp) },
+      {
+        empty: refillStatus.failed(fetched, EMPTY_HISTORY_MESSAGE, fetched),
+        reflected: (reflected) => refillStatus.reflected(fetched, reflected),
+      },
+    );
+  }
+
+  // -------------------------------------------------------------------------
+  // The road of a delivery
+
+  /** A socket item, an injected batch or ready-made records: one socket delivery received at `received`. */
+  private receiveLive(
+    source: "websocket" | "test",
+    received: IsoInstant,
+    arrival: { items: readonly P2PQuakeItem[] } | { records: readonly EarthquakeEvent[] },
+  ): void {
+    let items: readonly P2PQuakeItem[] | null = null;
+    let records: readonly EarthquakeEvent[];
+    let normalized: IsoInstant | null = null;
+    if ("items" in arrival) {
+      const normalizedMs = this.clock.now();
+      items = arrival.items;
+      normalized = utcStamp(normalizedMs);
+      records = normalizeP2PQuakeItems(items, normalizedMs);
+    } else {
+      records = arrival.records;
+    }
+    const stamp = { path: "websocket", receivedAt: received, normalizedAt: normalized } as const;
+    const raw = items === null ? {} : rawItemStatus(items, received);
+    this.receive(
+      { source, items, stamp, records: stampDelivery(records, stamp) },
+      {
+        // A socket item is seen even when it yields nothing; an injection that yields nothing changes nothing.
+        empty: source === "websocket" ? raw : null,
+        reflected: (reflected, inList) => ({
+          ...raw,
+          ...liveReflectedStatus(received, reflected, inList[0].realtimeMetrics ?? null),
+        }),
+      },
+    );
+  }
+
+  /** Logs the delivery's arrival, then, when it holds records, puts them into the list. */
+  private receive(delivery: Delivery, status: DeliveryStatus): void {
+    const { receivedAt, normalizedAt } = delivery.stamp;
+    logEarthquakeFeedStage("arrived", delivery, receivedAt);
+    if (delivery.records.length === 0) {
+      if (status.empty) this.publish({ status: status.empty });
       return;
     }
+    logEarthquakeFeedStage("normalized", delivery, normalizedAt ?? receivedAt);
     const reflected = utcStamp(this.clock.now());
-    const records = stampDelivery(delivery, "history", fetched, null, reflected);
-    writeEarthquakeFeedRecord("state-reflected", reflected, records);
-    this.publish({
-      earthquakes: this.mergeIntoList(records),
-      status: {
-        isLoading: false,
-        lastStateUpdatedAt: reflected,
-        displayedDataMode: "live",
-        lastFetchedAt: fetched,
-        lastSuccessfulFetchedAt: fetched,
-        lastReceivedAt: fetched,
-        historyStatus: "connected",
-        historyMessage: "HTTP履歴補完成功",
-        historyErrorMessage: null,
-      },
-    });
+    const records = withStateUpdate(delivery.records, reflected);
+    logEarthquakeFeedStage("reflected", { ...delivery, records }, reflected);
+    this.publish({ earthquakes: this.mergeIntoList(records), status: status.reflected(reflected, records) });
   }
 
   /** The merge, computed from the list as it is now; the demo morning never mixes with live data. */
@@ -428,18 +356,14 @@ export class EarthquakeFeed {
     this.reconnectTimer = null;
     if (this.stopped) return;
     const reconnecting = this.consecutiveCloses > 0;
-    this.publish({
-      status: reconnecting
-        ? { webSocketStatus: "reconnecting", webSocketMessage: "WebSocket再接続中" }
-        : { webSocketStatus: "connecting", webSocketMessage: "WebSocket接続中" },
-    });
+    this.publish({ status: socketStatus.connecting(reconnecting) });
     this.closeSocket();
     const generation = this.socketGeneration;
     const current = (): boolean => !this.stopped && generation === this.socketGeneration;
     this.socket = openP2PQuakeSocket(
       {
         onOpen: () => current() && this.handleOpen(),
-        onMessage: (item, receivedAt) => current() && this.handleSocketItem(item, receivedAt),
+        onMessage: (item, receivedAt) => current() && this.receiveLive("websocket", receivedAt, { items: [item] }),
         onClose: () => current() && this.handleClose(),
         onError: (message) => current() && this.handleSocketError(message),
       },
@@ -450,66 +374,20 @@ export class EarthquakeFeed {
   private handleOpen(): void {
     const endedReconnection = this.consecutiveCloses > 0;
     this.consecutiveCloses = 0;
-    this.publish({ status: { webSocketStatus: "connected", webSocketMessage: "リアルタイム受信中" } });
+    this.publish({ status: socketStatus.connected() });
     if (endedReconnection) this.runRefill();
   }
 
   private handleClose(): void {
     this.socket = null;
     this.consecutiveCloses += 1;
-    this.publish({ status: { webSocketStatus: "reconnecting", webSocketMessage: "リアルタイム接続再試行中" } });
+    this.publish({ status: socketStatus.retrying() });
     this.runRefill();
     if (this.reconnectTimer !== null) this.clock.clearTimeout(this.reconnectTimer);
     this.reconnectTimer = this.clock.setTimeout(() => this.connect(), reconnectDelayMs(this.consecutiveCloses));
   }
 
   private handleSocketError(message: string): void {
-    this.publish({ status: { webSocketStatus: "error", webSocketMessage: message || "リアルタイム接続再試行中" } });
-  }
-
-  private handleSocketItem(item: P2PQuakeItem, received: IsoInstant): void {
-    const normalizedMs = this.clock.now();
-    const normalized = utcStamp(normalizedMs);
-    const delivery = stampDelivery(normalizeP2PQuakeItems([item], normalizedMs), "websocket", received, normalized, null);
-    writeRawCodeRecord(rawCodeAnalysisRecord(item, received, normalized, delivery));
-    writeEarthquakeFeedRecord("websocket-received", received, delivery);
-    writeRealtimeStage("realtime-ws-received", received, delivery);
-    const rawStatus: Partial<EarthquakeFeedStatus> = {
-      lastRawCode: rawCode(item),
-      lastRawReceivedAt: received,
-      ...(isUserquakeCode(item.code) ? { lastUserquakeReceivedAt: received } : {}),
-    };
-    if (delivery.length === 0) {
-      this.publish({ status: rawStatus });
-      return;
-    }
-    writeRealtimeStage("realtime-normalized", normalized, delivery);
-    this.applyLiveDelivery(delivery, received, normalized, rawStatus);
-  }
-
-  /** The list update of a socket or injected delivery. */
-  private applyLiveDelivery(
-    delivery: readonly EarthquakeEvent[],
-    received: IsoInstant,
-    normalized: IsoInstant | null,
-    extraStatus: Partial<EarthquakeFeedStatus>,
-  ): void {
-    const reflected = utcStamp(this.clock.now());
-    const records = stampDelivery(delivery, "websocket", received, normalized, reflected);
-    writeEarthquakeFeedRecord("state-reflected", reflected, records);
-    writeRealtimeStage("realtime-state-reflected", reflected, records);
-    this.publish({
-      earthquakes: this.mergeIntoList(records),
-      status: {
-        ...extraStatus,
-        lastStateUpdatedAt: reflected,
-        realtimeMetrics: records[0].realtimeMetrics ?? null,
-        displayedDataMode: "live",
-        lastFetchedAt: received,
-        lastSuccessfulFetchedAt: received,
-        lastReceivedAt: received,
-        errorMessage: null,
-      },
-    });
+    this.publish({ status: socketStatus.error(message) });
   }
 }
