@@ -89,8 +89,8 @@ std::string help_text() {
   for (const auto& option : kEndpointOptions) {
     std::string line = "  " + std::string(option.name) + " URL";
     line.resize(std::max<std::size_t>(line.size() + 1, 24), ' ');
-    text += line + std::string(option.help) + "\n" + std::string(24, ' ') + "(default " + defaults.*(option.field) +
-            ")\n";
+    text +=
+        line + std::string(option.help) + "\n" + std::string(24, ' ') + "(default " + defaults.*(option.field) + ")\n";
   }
   text += "\n  --help, -h            show this help and exit\n"
           "  --version             print the version and exit\n";

@@ -8,8 +8,11 @@ namespace tremora::app {
 
 std::string endpoints_script(const Endpoints& endpoints) {
   const nlohmann::json value = {
-      {"p2pquakeApi", endpoints.p2pquake_api}, {"p2pquakeWs", endpoints.p2pquake_ws}, {"usgs", endpoints.usgs},
-      {"geocoder", endpoints.geocoder},        {"tiles", endpoints.tiles},
+      {"p2pquakeApi", endpoints.p2pquake_api},
+      {"p2pquakeWs", endpoints.p2pquake_ws},
+      {"usgs", endpoints.usgs},
+      {"geocoder", endpoints.geocoder},
+      {"tiles", endpoints.tiles},
   };
   // ASCII-only JSON (U+2028/2029 escaped too), and no "<" so no "</script>".
   std::string json = value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);

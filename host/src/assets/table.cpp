@@ -8,8 +8,8 @@
 namespace tremora::assets {
 
 const Entry* Table::find(std::string_view key) const noexcept {
-  const auto* it = std::lower_bound(begin(), end(), key,
-                                    [](const Entry& entry, std::string_view k) { return entry.key < k; });
+  const auto* it =
+      std::lower_bound(begin(), end(), key, [](const Entry& entry, std::string_view k) { return entry.key < k; });
   return it != end() && it->key == key ? it : nullptr;
 }
 

@@ -8,7 +8,7 @@ namespace tremora::assets {
 
 // One packaged file: its bytes live brotli-compressed in the table's blob.
 struct Entry {
-  std::string_view key;   // "/index.html", "/sounds/x.mp3"
+  std::string_view key;  // "/index.html", "/sounds/x.mp3"
   std::string_view mime;
   std::size_t offset;
   std::size_t compressed_size;

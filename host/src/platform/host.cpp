@@ -39,7 +39,8 @@ bool is_openable_url(std::string_view url) {
 }  // namespace
 
 int Host::run(const HostConfig& config, MessageHandler on_message) {
-  if (config.files == nullptr || !on_message) throw std::invalid_argument("the host needs a file table and a message handler");
+  if (config.files == nullptr || !on_message)
+    throw std::invalid_argument("the host needs a file table and a message handler");
   return run_impl(config, std::move(on_message));
 }
 

@@ -18,8 +18,8 @@ struct WindowConfig {
 };
 
 struct HostConfig {
-  std::string app_id;        // also names the per-user storage directories
-  std::string app_name;      // shown with desktop notifications
+  std::string app_id;    // also names the per-user storage directories
+  std::string app_name;  // shown with desktop notifications
   WindowConfig window;
   std::string start_path;    // inside the private origin, e.g. "/index.html"
   std::string start_script;  // runs before any page script; see app/page_script

@@ -38,20 +38,22 @@ TEST_P(LookupOrder, AnswersTheFirstEntryFound) {
   EXPECT_EQ(entry->key, GetParam().served);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LookupOrder,
-    ::testing::Values(Lookup{"/", "/index.html"},                      // no entry: the page
-                      Lookup{"/no/such/file.js", "/index.html"},       // unknown: the page
-                      Lookup{"", "/index.html"},                       //
-                      Lookup{"/assets/app.js", "/assets/app.js"},      // P itself
-                      Lookup{"/notes", "/notes"},                      // P itself, no extension
-                      Lookup{"/docs", "/docs.html"},                   // P.html before P/index.html
-                      Lookup{"/guide", "/guide/index.html"},           // P/index.html
-                      Lookup{"/docs/index", "/docs/index.html"},       //
-                      Lookup{"/sounds/%E9%9C%87%E5%BA%A6.mp3", "/sounds/震度.mp3"},  // percent-encoded name
-                      Lookup{"/sounds%2Fx.mp3", "/index.html"},        // an encoded "/" is not a separator
-                      Lookup{"/sounds/x.mp3%00", "/index.html"},
-                      Lookup{"/sounds/%zz.mp3", "/index.html"}));
+const Lookup kLookups[] = {
+    {"/", "/index.html"},                                    // no entry: the page
+    {"/no/such/file.js", "/index.html"},                     // unknown: the page
+    {"", "/index.html"},                                     //
+    {"/assets/app.js", "/assets/app.js"},                    // P itself
+    {"/notes", "/notes"},                                    // P itself, no extension
+    {"/docs", "/docs.html"},                                 // P.html before P/index.html
+    {"/guide", "/guide/index.html"},                         // P/index.html
+    {"/docs/index", "/docs/index.html"},                     //
+    {"/sounds/%E9%9C%87%E5%BA%A6.mp3", "/sounds/震度.mp3"},  // percent-encoded name
+    {"/sounds%2Fx.mp3", "/index.html"},                      // an encoded "/" is not a separator
+    {"/sounds/x.mp3%00", "/index.html"},
+    {"/sounds/%zz.mp3", "/index.html"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LookupOrder, ::testing::ValuesIn(kLookups));
 
 TEST(PackagedFiles, RootAndUnknownPathsServeThePageAsHtml) {
   for (const char* path : {"/", "/missing", "/sounds/missing.mp3"}) {

@@ -13,9 +13,7 @@ using tremora::bridge::Dispatcher;
 Dispatcher echo_dispatcher() {
   Dispatcher dispatcher;
   dispatcher.add("echo", [](const json& args) { return json{{"line", tremora::bridge::string_arg(args, "line")}}; });
-  dispatcher.add("size", [](const json& args) {
-    return json(tremora::bridge::integer_arg(args, "width") * 2);
-  });
+  dispatcher.add("size", [](const json& args) { return json(tremora::bridge::integer_arg(args, "width") * 2); });
   dispatcher.add("nothing", [](const json&) { return json(nullptr); });
   dispatcher.add("fails", [](const json&) -> json { throw CommandError("Permission denied"); });
   dispatcher.add("throws_other", [](const json&) -> json { throw 42; });
@@ -34,16 +32,17 @@ TEST_P(Answers, CarryTheValueAndTheSameId) {
   EXPECT_EQ(json::parse(echo_dispatcher().handle(GetParam().request)), GetParam().reply);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Answers,
-    ::testing::Values(Answer{"value", R"({"id":7,"cmd":"echo","args":{"line":"地震"}})",
-                             json{{"id", 7}, {"ok", true}, {"value", {{"line", "地震"}}}}},
-                      Answer{"no_value_is_null", R"({"id":"a","cmd":"nothing"})",
-                             json{{"id", "a"}, {"ok", true}, {"value", nullptr}}},
-                      // JSON from the page may spell whole numbers as 760.0.
-                      Answer{"whole_number_as_float", R"({"id":1,"cmd":"size","args":{"width":760.0}})",
-                             json{{"id", 1}, {"ok", true}, {"value", 1520}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+const Answer kAnswers[] = {
+    {"value", R"({"id":7,"cmd":"echo","args":{"line":"地震"}})",
+     json{{"id", 7}, {"ok", true}, {"value", {{"line", "地震"}}}}},
+    {"no_value_is_null", R"({"id":"a","cmd":"nothing"})", json{{"id", "a"}, {"ok", true}, {"value", nullptr}}},
+    // JSON from the page may spell whole numbers as 760.0.
+    {"whole_number_as_float", R"({"id":1,"cmd":"size","args":{"width":760.0}})",
+     json{{"id", 1}, {"ok", true}, {"value", 1520}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Answers, ::testing::ValuesIn(kAnswers),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct Rejection {
   const char* name;
@@ -82,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Dispatcher, ListsOnlyWhatWasAdded) {
-  EXPECT_EQ(echo_dispatcher().names(),
-            (std::vector<std::string>{"echo", "fails", "nothing", "size", "throws_other"}));
+  EXPECT_EQ(echo_dispatcher().names(), (std::vector<std::string>{"echo", "fails", "nothing", "size", "throws_other"}));
 }
 
 }  // namespace

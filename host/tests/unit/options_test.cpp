@@ -36,7 +36,8 @@ class EndpointSettings : public ::testing::TestWithParam<Setting> {};
 
 TEST_P(EndpointSettings, SeparateAndJoinedValuesSetOnlyTheirOwnField) {
   const auto& [option, url, field] = GetParam();
-  for (const auto& args : {std::vector<std::string>{option, url}, std::vector<std::string>{std::string(option) + "=" + url}}) {
+  for (const auto& args :
+       {std::vector<std::string>{option, url}, std::vector<std::string>{std::string(option) + "=" + url}}) {
     const Endpoints endpoints = endpoints_of(parse(args));
     for (const auto& other : kSettings) {
       EXPECT_EQ(endpoints.*other.field, other.field == field ? url : Endpoints{}.*other.field) << args[0];
@@ -47,8 +48,8 @@ TEST_P(EndpointSettings, SeparateAndJoinedValuesSetOnlyTheirOwnField) {
 INSTANTIATE_TEST_SUITE_P(Table, EndpointSettings, ::testing::ValuesIn(kSettings));
 
 TEST(Options, SeveralSettingsAndLastOneWins) {
-  const Endpoints endpoints = endpoints_of(
-      parse({"--usgs=http://a.test", "--p2pquake-ws", "wss://b.test/v2/ws", "--usgs", "http://c.test"}));
+  const Endpoints endpoints =
+      endpoints_of(parse({"--usgs=http://a.test", "--p2pquake-ws", "wss://b.test/v2/ws", "--usgs", "http://c.test"}));
   EXPECT_EQ(endpoints.usgs, "http://c.test");
   EXPECT_EQ(endpoints.p2pquake_ws, "wss://b.test/v2/ws");
   EXPECT_EQ(endpoints.p2pquake_api, Endpoints{}.p2pquake_api);

@@ -71,25 +71,26 @@ TEST_P(StartupScenario, IsTrimmedOfUnicodeWhiteSpace) {
   EXPECT_EQ(startup_test_scenario(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StartupScenario,
-    ::testing::Values(
-        ScenarioCase{"plain", "realtime-route", "realtime-route"},
-        ScenarioCase{"spaces", "  realtime-route  ", "realtime-route"},
-        ScenarioCase{"tabs_and_newlines", "\t\trealtime-route\n\r", "realtime-route"},
-        ScenarioCase{"ideographic_space", "\u3000realtime-route\u3000", "realtime-route"},
-        ScenarioCase{"mixed", " \t\u3000smoke\u3000 \t", "smoke"},
-        ScenarioCase{"nbsp_nel_line_separator", "\u00a0\u0085\u2028yamanashi-followup\u2029\u202f", "yamanashi-followup"},
-        ScenarioCase{"inner_space_kept", " tsunami sound\u3000guards ", "tsunami sound\u3000guards"},
-        ScenarioCase{"zero_width_space_is_not_white_space", "\u200bx\u200b", "\u200bx\u200b"},
-        ScenarioCase{"unknown_name_returned", "no-such-scenario", "no-such-scenario"},
-        ScenarioCase{"white_space_only", " \t\u3000\n", std::nullopt},
-        ScenarioCase{"empty", "", std::nullopt},
-        ScenarioCase{"unset", std::nullopt, std::nullopt},
-        ScenarioCase{"invalid_utf8", std::string("realtime-route\xff"), std::nullopt},
-        ScenarioCase{"overlong_utf8", std::string("\xc0\xa0x"), std::nullopt},
-        ScenarioCase{"surrogate_utf8", std::string("\xed\xa0\x80x"), std::nullopt}),
-    [](const auto& test) { return std::string(test.param.name); });
+const ScenarioCase kScenarios[] = {
+    {"plain", "realtime-route", "realtime-route"},
+    {"spaces", "  realtime-route  ", "realtime-route"},
+    {"tabs_and_newlines", "\t\trealtime-route\n\r", "realtime-route"},
+    {"ideographic_space", "\u3000realtime-route\u3000", "realtime-route"},
+    {"mixed", " \t\u3000smoke\u3000 \t", "smoke"},
+    {"nbsp_nel_line_separator", "\u00a0\u0085\u2028yamanashi-followup\u2029\u202f", "yamanashi-followup"},
+    {"inner_space_kept", " tsunami sound\u3000guards ", "tsunami sound\u3000guards"},
+    {"zero_width_space_is_not_white_space", "\u200bx\u200b", "\u200bx\u200b"},
+    {"unknown_name_returned", "no-such-scenario", "no-such-scenario"},
+    {"white_space_only", " \t\u3000\n", std::nullopt},
+    {"empty", "", std::nullopt},
+    {"unset", std::nullopt, std::nullopt},
+    {"invalid_utf8", std::string("realtime-route\xff"), std::nullopt},
+    {"overlong_utf8", std::string("\xc0\xa0x"), std::nullopt},
+    {"surrogate_utf8", std::string("\xed\xa0\x80x"), std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StartupScenario, ::testing::ValuesIn(kScenarios),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class AppendTestLog : public ::testing::Test {
  protected:

@@ -207,8 +207,9 @@ gboolean GtkHost::on_load_failed(WebKitWebView*, WebKitLoadEvent, const gchar* u
   auto* host = static_cast<GtkHost*>(self);
   // A navigation our policy refused (a file dropped early, a stray link) or one
   // cancelled by a newer load says nothing about the start page.
-  const bool not_ours = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-                        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+  const bool not_ours =
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
   if (!not_ours && !host->page_loaded_ && !host->closing_) {
     host->fatal(std::string("cannot load the start page ") + (uri ? uri : "") + ": " + error->message);
   }
