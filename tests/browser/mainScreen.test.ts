@@ -138,7 +138,7 @@ describe("main screen", () => {
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
   });
 
-  it("shows a pushed report in the detail panel and on the map, selected, within a second, but not in the list", async () => {
+  it("shows a pushed report in the detail panel and on the map at once, selected, but not in the list", async () => {
     service.setHistory(historyItems.slice(0, 2));
     const app = await openApp();
     const { page } = app;
@@ -167,7 +167,8 @@ describe("main screen", () => {
     const seen = await page.evaluate(() => (window as unknown as { __seen: Record<string, number> }).__seen);
     const latency = { detailMs: seen.detail - pushedAt, mapMs: seen.map - pushedAt };
     console.log(`[realtime] push → screen: detail ${latency.detailMs} ms, map ${latency.mapMs} ms`);
-    // The requirement is one second; the bound is generous for a loaded CI machine.
+    // The figures above are for review. The loose bound only catches a push that waits for
+    // something (a refill, a timer) before it is drawn; a loaded CI machine is slow.
     expect(Math.max(latency.detailMs, latency.mapMs)).toBeLessThan(5000);
 
     expect(await detailCard(page, "受信")).toBe("WebSocket / code 551");
@@ -300,8 +301,8 @@ describe("main screen", () => {
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
   });
 
-  // Expected sizes from the layout table: rows by vh within their bounds, the
-  // map and the overseas panel taking the rest, columns sharing 0.95 / 1.05.
+  // Expected panel sizes: rows sized by vh within their bounds, the map and the
+  // overseas panel taking the rest, columns sharing the width 0.95 / 1.05.
   it.each([
     {
       shot: "main-screen-sakura.png",
@@ -334,7 +335,7 @@ describe("main screen", () => {
       // The expanded minimum window: narrow rows 30, 176, 72 and 160, 104.
       sizes: { grid: 724, map: 425, ticker: 30, detail: 176, links: 72, list: 160, tsunami: 104, world: 446, left: 595, right: 658 },
     },
-  ])("lays out $shot as the layout table says; screenshot for review", async ({ shot, style, collapsed, viewport, sizes }) => {
+  ])("lays out $shot with the expected panel sizes; screenshot for review", async ({ shot, style, collapsed, viewport, sizes }) => {
     service.holdHistory();
     const app = await openApp({ viewport });
     const { page } = app;

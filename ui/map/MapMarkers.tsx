@@ -7,7 +7,7 @@ import type { VibrationEstimate } from "../geo/vibration";
 import type { EarthquakeEvent } from "../model/records";
 import type { ReferenceMarker } from "../demo/demoData";
 import { leafletIcon } from "./leafletIcons";
-import { earthquakeIconSpec, homeIconSpec, referenceIconSpec } from "./markerIcons";
+import { describeEarthquakeIcon, describeHomeIcon, describeReferenceIcon } from "./markerIcons";
 import { earthquakePopupLines, homePopupLines, referencePopupLines } from "./mapTexts";
 import { TextLines } from "./TextLines";
 
@@ -26,7 +26,7 @@ function usePosition(latitude: number, longitude: number): LatLngTuple {
 export function FocusEarthquakeMarker({ event, location }: { event: EarthquakeEvent; location: ResolvedLocation }) {
   const position = usePosition(location.latitude, location.longitude);
   const icon = leafletIcon(
-    earthquakeIconSpec({ maxIntensity: event.maxIntensity, isSelected: true, isEstimated: location.isEstimated }),
+    describeEarthquakeIcon({ maxIntensity: event.maxIntensity, isSelected: true, isEstimated: location.isEstimated }),
   );
   return (
     <Marker position={position} icon={icon} zIndexOffset={EARTHQUAKE_Z_INDEX_OFFSET}>
@@ -43,7 +43,7 @@ function ReferenceMarkerLayer({ marker }: { marker: ReferenceMarker }) {
   const location = resolveMarkerLocation(marker);
   const position = usePosition(location.latitude, location.longitude);
   return (
-    <Marker position={position} icon={leafletIcon(referenceIconSpec())}>
+    <Marker position={position} icon={leafletIcon(describeReferenceIcon())}>
       <Popup>
         <div className="map-popup map-popup--reference">
           <TextLines lines={referencePopupLines(marker)} />
@@ -66,7 +66,7 @@ export function ReferenceMarkers({ markers }: { markers: readonly ReferenceMarke
 export function HomeMarker({ home, estimate }: { home: HomeLocation; estimate: VibrationEstimate | null }) {
   const position = usePosition(home.latitude, home.longitude);
   return (
-    <Marker position={position} icon={leafletIcon(homeIconSpec())} zIndexOffset={HOME_Z_INDEX_OFFSET}>
+    <Marker position={position} icon={leafletIcon(describeHomeIcon())} zIndexOffset={HOME_Z_INDEX_OFFSET}>
       <Popup>
         <div className="map-popup map-popup--home">
           <TextLines lines={homePopupLines(home, estimate)} />

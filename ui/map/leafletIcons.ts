@@ -3,20 +3,20 @@
 // re-render never restarts the pulse animation.
 
 import { divIcon, type DivIcon } from "leaflet";
-import type { MarkerIconSpec } from "./markerIcons";
+import type { MarkerIconDescription } from "./markerIcons";
 
 const iconCache = new Map<string, DivIcon>();
 
-export function leafletIcon(spec: MarkerIconSpec): DivIcon {
-  const cacheKey = JSON.stringify(spec);
+export function leafletIcon(description: MarkerIconDescription): DivIcon {
+  const cacheKey = JSON.stringify(description);
   let icon = iconCache.get(cacheKey);
   if (!icon) {
     icon = divIcon({
-      className: spec.containerClassName,
-      html: spec.html,
-      iconSize: [...spec.iconSize],
-      iconAnchor: [...spec.iconAnchor],
-      popupAnchor: [...spec.popupAnchor],
+      className: description.containerClassName,
+      html: description.html,
+      iconSize: [...description.iconSize],
+      iconAnchor: [...description.iconAnchor],
+      popupAnchor: [...description.popupAnchor],
     });
     iconCache.set(cacheKey, icon);
   }

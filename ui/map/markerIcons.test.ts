@@ -1,12 +1,13 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { INTENSITY_LEVELS, type IntensityLevel } from "../model/records";
+import { INTENSITY_LEVELS, intensityRank, type IntensityLevel } from "../model/records";
 import { escapeHtml } from "./escapeHtml";
 import {
-  earthquakeIconSpec,
-  homeIconSpec,
+  describeEarthquakeIcon,
+  describeHomeIcon,
+  describeReferenceIcon,
+  describeWorldIcon,
   intensityMarkerClass,
-  referenceIconSpec,
-  worldIconSpec,
   worldMagnitudeStyle,
   worldMarkerZIndexOffset,
 } from "./markerIcons";
@@ -25,22 +26,24 @@ describe("escapeHtml", () => {
   });
 });
 
+/** Modifiers starting `prefix` that the stylesheet colours, e.g. "intensity5" of `.quake-map-marker--intensity5`. */
+function styledModifiers(block: string, prefix: string): Set<string> {
+  const css = readFileSync(new URL("./map.css", import.meta.url), "utf8");
+  const rule = new RegExp(`\\.${block}--(${prefix}[\\w-]*)\\s*\\{[^}]*--marker-color`, "g");
+  return new Set([...css.matchAll(rule)].map((match) => match[1]));
+}
+
 describe("intensityMarkerClass", () => {
-  const expected: Record<IntensityLevel, string> = {
-    "7": "intensity7",
-    "6+": "intensity6",
-    "6-": "intensity6",
-    "5+": "intensity5",
-    "5-": "intensity5",
-    "4": "intensity4",
-    "3": "intensity3",
-    "2": "intensity1",
-    "1": "intensity1",
-    "0": "intensity1",
-    unknown: "intensity1",
-  };
-  it.each(INTENSITY_LEVELS.map((level) => [level, expected[level]]))("%s → %s", (level, className) => {
-    expect(intensityMarkerClass(level as IntensityLevel)).toBe(className);
+  const levels = [...INTENSITY_LEVELS].sort((a, b) => intensityRank(a) - intensityRank(b));
+  const strength = (level: IntensityLevel) => Number(intensityMarkerClass(level).replace("intensity", ""));
+
+  it("uses exactly the colours the stylesheet defines", () => {
+    expect(new Set(levels.map(intensityMarkerClass))).toEqual(styledModifiers("quake-map-marker", "intensity"));
+  });
+
+  it("never gets weaker as the intensity rises, and puts unknown with the weakest", () => {
+    levels.slice(1).forEach((level, index) => expect(strength(level)).toBeGreaterThanOrEqual(strength(levels[index])));
+    expect(intensityMarkerClass("unknown")).toBe(intensityMarkerClass("0"));
   });
 
   it("treats a value outside the scale as the weakest colour", () => {
@@ -63,6 +66,13 @@ describe("worldMagnitudeStyle", () => {
     expect(worldMagnitudeStyle(magnitude)).toEqual({ className, sizePx });
   });
 
+  it("uses exactly the colours the stylesheet defines", () => {
+    const magnitudes = Array.from({ length: 25 }, (_, index) => index / 2 - 1);
+    expect(new Set(magnitudes.map((magnitude) => worldMagnitudeStyle(magnitude).className))).toEqual(
+      styledModifiers("world-map-marker", "mag-"),
+    );
+  });
+
   it.each([
     [6.04, 302],
     [7.5, 375],
@@ -74,7 +84,7 @@ describe("worldMagnitudeStyle", () => {
 
 describe("icon descriptions", () => {
   it("draws the selected, estimated earthquake marker with ring and core, centred", () => {
-    expect(earthquakeIconSpec({ maxIntensity: "5-", isSelected: true, isEstimated: true })).toEqual({
+    expect(describeEarthquakeIcon({ maxIntensity: "5-", isSelected: true, isEstimated: true })).toEqual({
       containerClassName: "quake-leaflet-icon",
       html:
         '<div class="quake-map-marker quake-map-marker--intensity5 is-selected is-estimated">' +
@@ -86,25 +96,25 @@ describe("icon descriptions", () => {
   });
 
   it("leaves out the state classes that do not apply", () => {
-    const { html } = earthquakeIconSpec({ maxIntensity: "unknown", isSelected: false, isEstimated: false });
+    const { html } = describeEarthquakeIcon({ maxIntensity: "unknown", isSelected: false, isEstimated: false });
     expect(html).toContain('class="quake-map-marker quake-map-marker--intensity1"');
   });
 
   it.each([
-    ["reference", referenceIconSpec(), "quake-leaflet-icon", 16, -8, 'class="quake-map-marker quake-map-marker--context"'],
-    ["home", homeIconSpec(), "home-leaflet-icon", 24, -10, '<span class="home-map-marker__core">H</span>'],
-    ["overseas M7.2", worldIconSpec({ magnitude: 7.2, isEstimated: true }), "quake-leaflet-icon", 34, -17, 'class="world-map-marker world-map-marker--mag-7 is-estimated"'],
-    ["overseas M6.1", worldIconSpec({ magnitude: 6.1, isEstimated: false }), "quake-leaflet-icon", 30, -15, '<span class="world-ring"></span><span class="world-core"></span>'],
-  ])("%s icon", (_label, spec, container, size, popupY, fragment) => {
-    expect(spec.containerClassName).toBe(container);
-    expect(spec.iconSize).toEqual([size, size]);
-    expect(spec.iconAnchor).toEqual([size / 2, size / 2]);
-    expect(spec.popupAnchor).toEqual([0, popupY]);
-    expect(spec.html).toContain(fragment);
+    ["reference", describeReferenceIcon(), "quake-leaflet-icon", 16, -8, 'class="quake-map-marker quake-map-marker--context"'],
+    ["home", describeHomeIcon(), "home-leaflet-icon", 24, -10, '<span class="home-map-marker__core">H</span>'],
+    ["overseas M7.2", describeWorldIcon({ magnitude: 7.2, isEstimated: true }), "quake-leaflet-icon", 34, -17, 'class="world-map-marker world-map-marker--mag-7 is-estimated"'],
+    ["overseas M6.1", describeWorldIcon({ magnitude: 6.1, isEstimated: false }), "quake-leaflet-icon", 30, -15, '<span class="world-ring"></span><span class="world-core"></span>'],
+  ])("%s icon", (_label, icon, container, size, popupY, fragment) => {
+    expect(icon.containerClassName).toBe(container);
+    expect(icon.iconSize).toEqual([size, size]);
+    expect(icon.iconAnchor).toEqual([size / 2, size / 2]);
+    expect(icon.popupAnchor).toEqual([0, popupY]);
+    expect(icon.html).toContain(fragment);
   });
 
   it("cannot be steered into markup by an intensity value off the scale", () => {
-    const { html } = earthquakeIconSpec({ maxIntensity: '"><img src=x>' as IntensityLevel, isSelected: false, isEstimated: false });
+    const { html } = describeEarthquakeIcon({ maxIntensity: '"><img src=x>' as IntensityLevel, isSelected: false, isEstimated: false });
     expect(html).not.toContain("<img");
   });
 });

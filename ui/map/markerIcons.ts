@@ -8,7 +8,7 @@ import { escapeHtml } from "./escapeHtml";
 /** Screen pixels, [x, y]. */
 export type PixelPoint = readonly [x: number, y: number];
 
-export interface MarkerIconSpec {
+export interface MarkerIconDescription {
   /** Class of Leaflet's icon container (transparent, borderless). */
   containerClassName: "quake-leaflet-icon" | "home-leaflet-icon";
   html: string;
@@ -76,7 +76,7 @@ function element(tag: string, classes: readonly (string | false | null | undefin
   return `<${tag} class="${classAttribute(classes)}">${content}</${tag}>`;
 }
 
-function centred(size: number, popupOffsetY: number): Pick<MarkerIconSpec, "iconSize" | "iconAnchor" | "popupAnchor"> {
+function centred(size: number, popupOffsetY: number): Pick<MarkerIconDescription, "iconSize" | "iconAnchor" | "popupAnchor"> {
   return { iconSize: [size, size], iconAnchor: [size / 2, size / 2], popupAnchor: [0, popupOffsetY] };
 }
 
@@ -93,7 +93,7 @@ export interface EarthquakeIconInput {
   isEstimated: boolean;
 }
 
-export function earthquakeIconSpec({ maxIntensity, isSelected, isEstimated }: EarthquakeIconInput): MarkerIconSpec {
+export function describeEarthquakeIcon({ maxIntensity, isSelected, isEstimated }: EarthquakeIconInput): MarkerIconDescription {
   const classes = [
     "quake-map-marker",
     `quake-map-marker--${intensityMarkerClass(maxIntensity)}`,
@@ -107,7 +107,7 @@ export function earthquakeIconSpec({ maxIntensity, isSelected, isEstimated }: Ea
   };
 }
 
-export function referenceIconSpec(): MarkerIconSpec {
+export function describeReferenceIcon(): MarkerIconDescription {
   return {
     containerClassName: "quake-leaflet-icon",
     html: element("div", ["quake-map-marker", "quake-map-marker--context"], element("span", ["quake-core"])),
@@ -115,7 +115,7 @@ export function referenceIconSpec(): MarkerIconSpec {
   };
 }
 
-export function homeIconSpec(): MarkerIconSpec {
+export function describeHomeIcon(): MarkerIconDescription {
   return {
     containerClassName: "home-leaflet-icon",
     html: element("div", ["home-map-marker"], element("span", ["home-map-marker__core"], "H")),
@@ -128,7 +128,7 @@ export interface WorldIconInput {
   isEstimated: boolean;
 }
 
-export function worldIconSpec({ magnitude, isEstimated }: WorldIconInput): MarkerIconSpec {
+export function describeWorldIcon({ magnitude, isEstimated }: WorldIconInput): MarkerIconDescription {
   const style = worldMagnitudeStyle(magnitude);
   const classes = ["world-map-marker", `world-map-marker--${style.className}`, isEstimated && "is-estimated"];
   return {

@@ -52,7 +52,7 @@ const TSUNAMI_GRADE_ROWS: Readonly<Record<TsunamiGrade, TsunamiGradeRow>> = {
   unknown: { label: "不明", tone: "info", accent: "cyan" },
 };
 
-// Records carry only the listed grades; anything else reads as "unknown".
+// Records carry only TsunamiGrade values; anything else reads as "unknown".
 function tsunamiGradeRow(grade: TsunamiGrade): TsunamiGradeRow {
   return lookup(TSUNAMI_GRADE_ROWS, grade) ?? TSUNAMI_GRADE_ROWS.unknown;
 }
