@@ -28,13 +28,16 @@ describe("test-log wrappers", () => {
     expect(invoke).toHaveBeenCalledWith("append_test_log", { line: expect.stringMatching(/^\{"loggedAt":"[^"]+Z","scenario"/) });
   });
 
-  it("warns instead of throwing when the host rejects or is absent", async () => {
+  it("warns when the host rejects or is absent", async () => {
     installHost(() => Promise.reject(new Error("Is a directory (os error 21)")));
-    expect(() => writeTestLogRecord({ step: "a" })).not.toThrow();
+    writeTestLogRecord({ step: "a" });
     installHost(null);
-    expect(() => writeTestLogRecord({ step: "b" })).not.toThrow();
+    writeTestLogRecord({ step: "b" });
     await vi.waitFor(() => expect(console.warn).toHaveBeenCalledTimes(2));
-    expect(vi.mocked(console.warn).mock.calls[0][0]).toBe("[startup-test] failed to write test log");
+    expect(vi.mocked(console.warn).mock.calls.map(([message]) => message)).toEqual([
+      "[startup-test] failed to write test log",
+      "[startup-test] failed to write test log",
+    ]);
   });
 
   it("reads the scenario, or null without a host or on rejection", async () => {

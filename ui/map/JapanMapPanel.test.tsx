@@ -119,7 +119,8 @@ describe("JapanMapPanel", () => {
     const icons = markerIcons(frame);
     expect(icons).toHaveLength(1);
     expect(icons[0].firstElementChild?.className).toBe("quake-map-marker quake-map-marker--intensity6 is-selected");
-    expect(icons[0].style.zIndex).not.toBe("");
+    // Leaflet stacks markers by their screen row; the focus marker is lifted 600 above that.
+    expect(Number(icons[0].style.zIndex) - Number.parseFloat(icons[0].style.top)).toBe(600);
     expect(callout(frame).querySelector("strong")?.textContent).toBe("日向灘");
   });
 

@@ -3,7 +3,7 @@ import { ManualClock } from "../../tests/fakes/manualClock";
 import type { ResolvedLocation } from "../geo/epicenter";
 import { utcStamp, type EarthquakeEvent, type TsunamiStatus } from "../model/records";
 import { DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
-import { quake } from "../../tests/support/mapFixtures";
+import { quake, resolvedPoint as resolved } from "../../tests/support/mapFixtures";
 import {
   focusKey,
   isWideTsunamiFocus,
@@ -35,16 +35,6 @@ describe("waveFocusBounds", () => {
     const [[south], [north]] = waveFocusBounds({ latitude: 38, longitude: 142 }, 1000);
     expect((north - south) / 2).toBeCloseTo(7.39, 2);
   });
-});
-
-const resolved = (latitude: number, longitude: number, extra: Partial<ResolvedLocation> = {}): ResolvedLocation => ({
-  latitude,
-  longitude,
-  isEstimated: false,
-  isFallback: false,
-  label: "宮城県沖",
-  source: "hypocenter",
-  ...extra,
 });
 
 describe("focusKey", () => {
@@ -307,14 +297,7 @@ describe("MapFocusController", () => {
 
   it("holds a move asked for during a zoom animation until it ends, newest request only", () => {
     const { map, clock, controller } = setup();
-    const place = (latitude: number): ResolvedLocation => ({
-      latitude,
-      longitude: 140,
-      source: "hypocenter",
-      isEstimated: false,
-      isFallback: false,
-      label: "test",
-    });
+    const place = (latitude: number) => resolved(latitude, 140);
     map.zoomAnimating = true;
     controller.focus(target(eventAt(clock, 600, { id: "a" }), place(35)));
     controller.focus(target(eventAt(clock, 600, { id: "b" }), place(36)));

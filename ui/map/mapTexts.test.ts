@@ -1,9 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { ResolvedLocation } from "../geo/epicenter";
 import type { VibrationEstimate } from "../geo/vibration";
 import { computeWaveRadii } from "../geo/waves";
 import { formatDateTime } from "../model/format";
-import { quake } from "../../tests/support/mapFixtures";
+import { quake, resolvedPoint } from "../../tests/support/mapFixtures";
 import {
   calloutLines,
   earthquakePopupLines,
@@ -16,9 +15,9 @@ import {
 
 const texts = (lines: TextLine[]) => lines.map((line) => line.text);
 
-const exact: ResolvedLocation = { latitude: 38.1, longitude: 142.4, isEstimated: false, isFallback: false, label: "宮城県沖", source: "hypocenter" };
-const estimated: ResolvedLocation = { ...exact, isEstimated: true, source: "epicenterDictionary" };
-const fallback: ResolvedLocation = { ...exact, isEstimated: true, isFallback: true, source: "fallback" };
+const exact = resolvedPoint(38.1, 142.4);
+const estimated = resolvedPoint(38.1, 142.4, { isEstimated: true, source: "epicenterDictionary" });
+const fallback = resolvedPoint(38.1, 142.4, { isEstimated: true, isFallback: true, source: "fallback" });
 
 const home = { id: "user-home", label: "自宅", address: null, latitude: 35.68, longitude: 139.77 };
 const estimate: VibrationEstimate = {

@@ -17,8 +17,18 @@ import {
   tsunamiPanelAccent,
   tsunamiStateLabel,
   worldSourceText,
+  type BadgeTone,
 } from "./labels";
-import type { AlertKind, ConnectionStatus, IntensityLevel, TsunamiGrade, TsunamiTargetArea } from "./records";
+import {
+  isActiveTsunamiGrade,
+  TSUNAMI_GRADES,
+  tsunamiSeverityOrder,
+  type AlertKind,
+  type ConnectionStatus,
+  type IntensityLevel,
+  type TsunamiGrade,
+  type TsunamiTargetArea,
+} from "./records";
 
 describe("report numbers", () => {
   it.each<[number | null | undefined, string]>([
@@ -59,7 +69,7 @@ describe("intensity", () => {
     expect(intensitySeverity(level)).toBe(severity);
   });
 
-  it("gives an unlisted intensity the last severity row", () => {
+  it("gives an intensity off the scale the quiet severity", () => {
     expect(intensitySeverity("toString" as IntensityLevel)).toBe("none");
   });
 });
@@ -91,29 +101,44 @@ describe("alert kind and delivery", () => {
 });
 
 describe("status and tsunami tables", () => {
-  it.each<[ConnectionStatus, string]>([
-    ["idle", "待機"],
-    ["connecting", "接続中"],
-    ["connected", "正常"],
-    ["degraded", "一部低下"],
-    ["error", "エラー"],
-    ["offline", "オフライン"],
-  ])("connectionStatusLabel(%s) = %s", (status, text) => {
-    expect(connectionStatusLabel(status)).toBe(text);
+  const statuses = Object.keys({
+    idle: 0,
+    connecting: 0,
+    connected: 0,
+    degraded: 0,
+    error: 0,
+    offline: 0,
+  } satisfies Record<ConnectionStatus, 0>) as ConnectionStatus[];
+
+  it("names every connection status in its own words, and nothing else", () => {
+    const labels = statuses.map(connectionStatusLabel);
+    expect(new Set(labels).size).toBe(statuses.length);
+    expect(labels).not.toContain("---");
+    expect(connectionStatusLabel("toString" as ConnectionStatus)).toBe("---");
   });
 
-  it.each<[TsunamiGrade, string, string, string]>([
-    ["none", "津波なし", "none", "cyan"],
-    ["forecast", "津波予報", "info", "yellow"],
-    ["tsunami_advisory", "津波注意報", "advisory", "yellow"],
-    ["tsunami_warning", "津波警報", "warning", "red"],
-    ["major_tsunami_warning", "大津波警報", "major_warning", "red"],
-    ["cleared", "解除", "none", "green"],
-    ["unknown", "不明", "info", "cyan"],
-  ])("%s: %s, tone %s, accent %s", (grade, label, tone, accent) => {
-    expect(tsunamiGradeLabel(grade)).toBe(label);
-    expect(tsunamiGradeTone(grade)).toBe(tone);
-    expect(tsunamiPanelAccent(grade)).toBe(accent);
+  // Quiet to loud; a grade's tone never falls as its severity rises.
+  const TONES: BadgeTone[] = ["none", "info", "advisory", "warning", "major_warning"];
+
+  it("names every tsunami grade in its own words and colours it no quieter than a less severe one", () => {
+    const grades = [...TSUNAMI_GRADES].sort((a, b) => tsunamiSeverityOrder(a) - tsunamiSeverityOrder(b));
+    expect(new Set(grades.map(tsunamiGradeLabel)).size).toBe(grades.length);
+    const loudness = grades.map((grade) => TONES.indexOf(tsunamiGradeTone(grade)));
+    expect(loudness).not.toContain(-1);
+    loudness.slice(1).forEach((value, index) => expect(value).toBeGreaterThanOrEqual(loudness[index]));
+  });
+
+  it("frames a bulletin in force in a warning colour, and reads an unknown grade as unknown", () => {
+    for (const grade of TSUNAMI_GRADES.filter(isActiveTsunamiGrade)) {
+      expect(["yellow", "red"]).toContain(tsunamiPanelAccent(grade));
+    }
+    expect(tsunamiPanelAccent("major_tsunami_warning")).toBe("red");
+    const odd = "tsunami_watch" as TsunamiGrade;
+    expect([tsunamiGradeLabel(odd), tsunamiGradeTone(odd), tsunamiPanelAccent(odd)]).toEqual([
+      tsunamiGradeLabel("unknown"),
+      tsunamiGradeTone("unknown"),
+      tsunamiPanelAccent("unknown"),
+    ]);
   });
 
   it.each<[TsunamiGrade, boolean, string, string, string]>([

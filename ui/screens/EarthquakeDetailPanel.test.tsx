@@ -46,7 +46,7 @@ function openTab(region: HTMLElement, name: string) {
 }
 
 describe("EarthquakeDetailPanel earthquake tab", () => {
-  it("shows the listed cards in order for a demo event", () => {
+  it("shows the earthquake cards in order for a demo event", () => {
     const { region } = renderDetail();
     expect(region.className).toBe("panel panel--purple area-detail");
     const values = cards(region);

@@ -18,7 +18,7 @@ function renderList(earthquakes: readonly EarthquakeEvent[], selectedId: string 
 }
 
 describe("EarthquakeListPanel", () => {
-  it("draws one row per event with the listed cells, and marks the selected row", () => {
+  it("draws one row per event with its nine cells, and marks the selected row", () => {
     const { region, rows } = renderList(DEMO_EARTHQUAKES, DEMO_EARTHQUAKES[1].id);
     expect(region.className).toBe("panel panel--blue area-latest");
     expect(within(region).getAllByRole("columnheader").map((cell) => cell.textContent)).toEqual([
@@ -32,7 +32,7 @@ describe("EarthquakeListPanel", () => {
     expect(cells.slice(3)).toEqual(["奄美大島北西沖", "28.60°N", "128.70°E", "M6.0", "20km", "震度3"]);
     expect(rows()[0].cells[8].querySelector(".severity-badge")?.className).toBe("severity-badge severity-badge--advisory is-compact");
     expect(rows().map((row) => row.classList.contains("is-selected"))).toEqual([false, true, false, false, false]);
-    expect(within(region).getByRole("button", { name: "表示中 5 件" })).toBeTruthy();
+    expect(within(region).getByRole("button", { name: /^表示中/ }).textContent).toBe("表示中 5 件");
     expect(region.textContent).toContain("* は震源地名からの推定座標");
   });
 
@@ -41,7 +41,7 @@ describe("EarthquakeListPanel", () => {
     expect(rows()).toHaveLength(1);
     expect(rows()[0].cells[0].colSpan).toBe(9);
     expect(rows()[0].textContent).toBe("確定済みまたは履歴扱いの地震情報がありません");
-    expect(within(region).getByRole("button", { name: "表示中 0 件" })).toBeTruthy();
+    expect(within(region).getByRole("button", { name: /^表示中/ }).textContent).toBe("表示中 0 件");
   });
 
   it.each([

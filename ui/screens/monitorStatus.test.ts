@@ -1,31 +1,18 @@
 import { describe, expect, it } from "vitest";
+import { DEMO_MONITOR_STATUS } from "../demo/demoData";
+import { earthquakeFeedStatus } from "../feeds/feedStatus";
 import type { EarthquakeFeedStatus, TsunamiFeedStatus } from "../model/records";
 import { buildMonitorStatus, DEFAULT_STATUS_MESSAGE, headerStatusText } from "./monitorStatus";
 
+/** A live feed with its socket and its refill both well. */
 function quakeStatus(change: Partial<EarthquakeFeedStatus> = {}): EarthquakeFeedStatus {
-  return {
-    sourceLabel: "P2P地震情報 WebSocketリアルタイム / 履歴補完",
-    isLoading: false,
-    isStale: false,
-    errorMessage: null,
-    lastFetchedAt: null,
-    lastSuccessfulFetchedAt: null,
-    displayedCount: 5,
-    dataMode: "live",
+  return earthquakeFeedStatus("live", {
     displayedDataMode: "live",
     webSocketStatus: "connected",
-    webSocketMessage: null,
     historyStatus: "connected",
-    historyMessage: null,
-    historyErrorMessage: null,
-    lastReceivedAt: null,
-    lastStateUpdatedAt: null,
-    lastRawCode: null,
-    lastRawReceivedAt: null,
-    lastUserquakeReceivedAt: null,
-    realtimeMetrics: null,
+    displayedCount: 5,
     ...change,
-  };
+  });
 }
 
 function tsunamiStatus(change: Partial<TsunamiFeedStatus> = {}): TsunamiFeedStatus {
@@ -79,12 +66,12 @@ describe("buildMonitorStatus roll-up", () => {
   it.each<[Partial<EarthquakeFeedStatus>, string]>([
     [{ lastSuccessfulFetchedAt: "2026-06-08T01:00:00.000Z", lastFetchedAt: "2026-06-08T02:00:00.000Z" }, "2026-06-08T01:00:00.000Z"],
     [{ lastFetchedAt: "2026-06-08T02:00:00.000Z" }, "2026-06-08T02:00:00.000Z"],
-    [{}, "2026-06-08T09:51:23+09:00"],
-  ])("lastFetchedAt from %o", (quake, expected) => {
+    [{}, DEMO_MONITOR_STATUS.lastFetchedAt],
+  ])("lastFetchedAt from %o; start and version from the demo status", (quake, expected) => {
     const status = buildMonitorStatus(quakeStatus(quake), null);
     expect(status.lastFetchedAt).toBe(expected);
-    expect(status.startedAt).toBe("2026-06-08T08:30:12+09:00");
-    expect(status.version).toBe("v0.2.0");
+    expect(status.startedAt).toBe(DEMO_MONITOR_STATUS.startedAt);
+    expect(status.version).toBe(DEMO_MONITOR_STATUS.version);
   });
 });
 

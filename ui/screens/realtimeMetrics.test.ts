@@ -3,6 +3,7 @@ import type { ResolvedLocation } from "../geo/epicenter";
 import { HostCommand } from "../bridge/host";
 import type { EarthquakeEvent } from "../model/records";
 import { DEMO_EARTHQUAKES } from "../demo/demoData";
+import { resolvedPoint } from "../../tests/support/mapFixtures";
 import {
   buildRealtimeMetricsRecord,
   detailReflectionSignature,
@@ -24,14 +25,7 @@ const socketEvent: EarthquakeEvent = {
   stateUpdatedAt: "2026-06-08T00:49:30.020Z",
 };
 
-const placement: ResolvedLocation = {
-  latitude: 28.6,
-  longitude: 128.7,
-  isEstimated: false,
-  isFallback: false,
-  label: "奄美大島北西沖",
-  source: "hypocenter",
-};
+const placement = resolvedPoint(28.6, 128.7, { label: "奄美大島北西沖" });
 
 describe("realtime metrics record", () => {
   it("detail stage: event fields, delays from receipt, no map fields", () => {

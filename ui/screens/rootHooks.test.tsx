@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ResolvedLocation } from "../geo/epicenter";
 import type { EarthquakeEvent, TsunamiStatus, WorldEarthquake } from "../model/records";
 import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS, DEMO_WORLD_EARTHQUAKES } from "../demo/demoData";
+import { resolvedPoint } from "../../tests/support/mapFixtures";
 import { isTsunamiAlertActive } from "./shownData";
 import { useRealtimeMetrics } from "./useRealtimeMetrics";
 import { useStartupScenario } from "./useStartupScenario";
@@ -19,7 +20,7 @@ afterEach(() => {
 
 describe("useRealtimeMetrics", () => {
   const socketEvent: EarthquakeEvent = { ...DEMO_EARTHQUAKES[0], feedDelivery: "websocket", receivedAt: "2026-06-08T00:49:30.000Z" };
-  const point: ResolvedLocation = { latitude: 28.6, longitude: 128.7, isEstimated: false, isFallback: false, label: "x", source: "hypocenter" };
+  const point = resolvedPoint(28.6, 128.7);
 
   function stagesOf(info: { mock: { calls: unknown[][] } }): string[] {
     return info.mock.calls.filter((call) => call[0] === "[realtime]").map((call) => (call[1] as { stage: string }).stage);

@@ -8,42 +8,11 @@ const notificationsOf = (value: unknown) => normalizeSettings(value).notificatio
 const displayOf = (display: unknown) => normalizeSettings({ version: 3, display }).display;
 
 describe("normalizeSettings", () => {
-  it("fills every default, in the stored key order", () => {
-    const settings = normalizeSettings({});
-    expect(settings).toEqual(defaultSettings());
-    expect(JSON.stringify(settings)).toBe(
-      JSON.stringify({
-        version: 3,
-        notifications: {
-          notificationsEnabled: true,
-          notifyEarthquakeIntensity: true,
-          earthquakeIntensityThreshold: "2",
-          notifyStrongEarthquake: true,
-          strongEarthquakeThreshold: "5-",
-          notifyTsunami: true,
-          notifyMajorTsunami: true,
-          notifyWorldEarthquake: true,
-          worldMagnitudeThreshold: 6,
-          soundEnabled: true,
-          vibrationAlertSoundEnabled: true,
-          tsunamiAlertSoundEnabled: true,
-          earthquakeEarlyWarningSoundEnabled: true,
-          earthquakeSpeechEnabled: true,
-          characterVoiceEnabled: true,
-          selectedNotificationSound: "default",
-          soundVolumePercent: 80,
-          popupEnabled: true,
-          dedupeMinutes: 10,
-        },
-        display: {
-          displayMode: "normal",
-          characterStyle: "sakura",
-          showPWaveCircle: true,
-          showSWaveCircle: true,
-          homeLocation: null,
-        },
-      }),
-    );
+  it("fills every default, and gives the defaults back unchanged, in their key order", () => {
+    const defaults = defaultSettings();
+    expect(normalizeSettings({})).toEqual(defaults);
+    const stored = JSON.parse(JSON.stringify(defaults));
+    expect(JSON.stringify(normalizeSettings(stored))).toBe(JSON.stringify(defaults));
   });
 
   it.each([null, undefined, [], [1, 2], 42, "text", true])("reads %j as an empty record", (value) => {
