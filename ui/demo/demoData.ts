@@ -344,5 +344,5 @@ export const DEMO_MONITOR_STATUS: Readonly<MonitorStatus> = deepFreeze<MonitorSt
   lastFetchedAt: "2026-06-08T09:51:23+09:00",
   startedAt: "2026-06-08T08:30:12+09:00",
   version: "v0.2.0",
-  message: "固定ダミーデータ表示中",
+  message: "Phase 1: 固定ダミーデータ表示中",
 });
