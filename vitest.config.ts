@@ -9,7 +9,13 @@ export default defineConfig({
         extends: true,
         test: {
           name: "unit",
-          include: ["ui/**/*.test.{ts,tsx}", "tests/fakes/**/*.test.ts", "tests/support/**/*.test.ts", "tests/lint/**/*.test.ts", "host/tests/**/*.test.ts"],
+          include: [
+            "ui/**/*.test.{ts,tsx}",
+            "tests/fakes/**/*.test.ts",
+            "tests/support/**/*.test.ts",
+            "tests/lint/**/*.test.ts",
+            "host/tests/**/*.test.ts",
+          ],
           environment: "node",
         },
       },

@@ -62,7 +62,10 @@ function closeServer(server: Server): Promise<void> {
 }
 
 /** Serves a directory with the host's lookup: P, P.html, P/index.html, /index.html. */
-export async function startStaticServer(root: string = uiDistDir, extra: Record<string, string> = {}): Promise<StaticServer> {
+export async function startStaticServer(
+  root: string = uiDistDir,
+  extra: Record<string, string> = {},
+): Promise<StaticServer> {
   if (!existsSync(join(root, "index.html"))) {
     throw new Error(`${root}/index.html is missing: build the page first (npm run build)`);
   }
@@ -90,14 +93,22 @@ export async function startStaticServer(root: string = uiDistDir, extra: Record<
 }
 
 /** A tile service that refuses every tile, as an offline machine would see it. */
-export async function startRefusingTileServer(): Promise<{ template: string; requests: string[]; close(): Promise<void> }> {
+export async function startRefusingTileServer(): Promise<{
+  template: string;
+  requests: string[];
+  close(): Promise<void>;
+}> {
   const requests: string[] = [];
   const server = createServer((req, res) => {
     requests.push(req.url ?? "");
     res.writeHead(503, { "Access-Control-Allow-Origin": "*" }).end();
   });
   const port = await listen(server);
-  return { template: `http://127.0.0.1:${port}/dark_all/{z}/{x}/{y}{r}.png`, requests, close: () => closeServer(server) };
+  return {
+    template: `http://127.0.0.1:${port}/dark_all/{z}/{x}/{y}{r}.png`,
+    requests,
+    close: () => closeServer(server),
+  };
 }
 
 function tempDir(prefix: string): { path: string; remove(): void } {
@@ -106,7 +117,9 @@ function tempDir(prefix: string): { path: string; remove(): void } {
 }
 
 /** Chromium writes under $HOME even with its own profile directory; each launch gets one, removed when it ends. */
-async function withChromiumHome<T extends Browser | BrowserContext>(launch: (env: NodeJS.ProcessEnv) => Promise<T>): Promise<T> {
+async function withChromiumHome<T extends Browser | BrowserContext>(
+  launch: (env: NodeJS.ProcessEnv) => Promise<T>,
+): Promise<T> {
   const home = tempDir("tremora-chromium-home-");
   let launched: T;
   try {
@@ -121,7 +134,9 @@ async function withChromiumHome<T extends Browser | BrowserContext>(launch: (env
 }
 
 export async function launchBrowser(): Promise<Browser> {
-  return withChromiumHome((env) => chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, env }));
+  return withChromiumHome((env) =>
+    chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, env }),
+  );
 }
 
 export interface HostCall {
@@ -211,9 +226,7 @@ export async function openAppPage(
   }, options.endpoints ?? {});
   if (!options.withoutHost) {
     await page.exposeFunction("__tremoraHostTransport", (requestText: string) => hostReply(host, options, requestText));
-    await page.addInitScript(
-      `(${pageHostScript})(window, (request) => window.__tremoraHostTransport(request));`,
-    );
+    await page.addInitScript(`(${pageHostScript})(window, (request) => window.__tremoraHostTransport(request));`);
   }
   await page.goto(url);
   return {
@@ -237,9 +250,18 @@ export function tempProfileDir(): { path: string; remove(): void } {
   return tempDir("tremora-profile-");
 }
 
-export async function launchPersistent(profileDir: string, viewport = { width: 1480, height: 920 }): Promise<BrowserContext> {
+export async function launchPersistent(
+  profileDir: string,
+  viewport = { width: 1480, height: 920 },
+): Promise<BrowserContext> {
   return withChromiumHome((env) =>
-    chromium.launchPersistentContext(profileDir, { executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, viewport, env }),
+    chromium.launchPersistentContext(profileDir, {
+      executablePath: CHROMIUM,
+      headless: true,
+      args: CHROMIUM_ARGS,
+      viewport,
+      env,
+    }),
   );
 }
 

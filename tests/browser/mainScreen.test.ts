@@ -70,7 +70,9 @@ const historyItems = [
 ];
 
 function listPlaces(page: Page): Promise<string[]> {
-  return page.$$eval(".area-latest tbody tr .earthquake-table__place", (cells) => cells.map((cell) => cell.textContent ?? ""));
+  return page.$$eval(".area-latest tbody tr .earthquake-table__place", (cells) =>
+    cells.map((cell) => cell.textContent ?? ""),
+  );
 }
 
 function detailCard(page: Page, label: string): Promise<string> {
@@ -83,13 +85,17 @@ function detailCard(page: Page, label: string): Promise<string> {
 
 /** The "[realtime]" records the page has printed so far. */
 async function realtimeRecords(app: AppPage): Promise<{ stage: string; eventId: string | null }[]> {
-  const handles = app.console.filter((message) => message.text().startsWith("[realtime]")).map((message) => message.args()[1]);
+  const handles = app.console
+    .filter((message) => message.text().startsWith("[realtime]"))
+    .map((message) => message.args()[1]);
   return Promise.all(handles.filter(Boolean).map((handle) => handle!.jsonValue()));
 }
 
 /** Two animation frames: whatever the last published list caused has been drawn. */
 function nextPaint(page: Page): Promise<void> {
-  return page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+  return page.evaluate(
+    () => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))),
+  );
 }
 
 const EXPANDED = ["window_set_min_size 1280x800", "window_set_size 1480x920"];
@@ -100,7 +106,13 @@ describe("main screen", () => {
     service.holdHistory();
     const app = await openApp();
     const { page } = app;
-    await eventually(() => listPlaces(page)).toEqual(["奄美大島北西沖", "トカラ列島近海", "宮城県沖", "千葉県東方沖", "浦河沖"]);
+    await eventually(() => listPlaces(page)).toEqual([
+      "奄美大島北西沖",
+      "トカラ列島近海",
+      "宮城県沖",
+      "千葉県東方沖",
+      "浦河沖",
+    ]);
     expect(await detailCard(page, "震源地")).toBe("奄美大島北西沖");
     expect(await page.locator(".area-map .map-callout").textContent()).toContain("奄美大島北西沖");
 
@@ -114,7 +126,10 @@ describe("main screen", () => {
     );
     expect(regions).toEqual([
       ["国内地震確認エリア", ["日本地図（震度・震源表示）", "速報テロップ", "情報詳細", "公式情報リンク"]],
-      ["速報・警報・海外情報エリア", ["最新地震情報（過去地震情報）", "津波情報パネル（最重要）", "海外地震情報（USGS）"]],
+      [
+        "速報・警報・海外情報エリア",
+        ["最新地震情報（過去地震情報）", "津波情報パネル（最重要）", "海外地震情報（USGS）"],
+      ],
     ]);
     expect(await page.getAttribute(".app-shell", "class")).toBe("app-shell app-shell--normal character-style-sakura");
     expect(await page.locator(".header-metric--compact").textContent()).toBe("通知ON");
@@ -150,16 +165,28 @@ describe("main screen", () => {
       const seen: Record<string, number> = {};
       (window as unknown as { __seen: Record<string, number> }).__seen = seen;
       const check = () => {
-        if (!seen.detail && document.querySelector(".area-detail .detail-list")?.textContent?.includes(name)) seen.detail = Date.now();
-        if (!seen.map && document.querySelector(".area-map .map-callout")?.textContent?.includes(name)) seen.map = Date.now();
+        if (!seen.detail && document.querySelector(".area-detail .detail-list")?.textContent?.includes(name))
+          seen.detail = Date.now();
+        if (!seen.map && document.querySelector(".area-map .map-callout")?.textContent?.includes(name))
+          seen.map = Date.now();
       };
       new MutationObserver(check).observe(document.body, { subtree: true, childList: true, characterData: true });
     }, "千葉県北西部");
 
     const pushedAt = Date.now();
-    service.push(jmaQuakeItem({ id: "ws-1", occurredMs: minutesAgo(1), name: "千葉県北西部", latitude: 35.7, longitude: 140.1, maxScale: 40 }), {
-      history: false,
-    });
+    service.push(
+      jmaQuakeItem({
+        id: "ws-1",
+        occurredMs: minutesAgo(1),
+        name: "千葉県北西部",
+        latitude: 35.7,
+        longitude: 140.1,
+        maxScale: 40,
+      }),
+      {
+        history: false,
+      },
+    );
     await page.waitForFunction(() => {
       const seen = (window as unknown as { __seen: Record<string, number> }).__seen;
       return seen.detail && seen.map;
@@ -177,7 +204,9 @@ describe("main screen", () => {
     expect(await page.locator(".area-map .leaflet-marker-icon").count()).toBe(1);
 
     await expect
-      .poll(async () => (await realtimeRecords(app)).filter((record) => record.eventId === "ws-1").map((record) => record.stage))
+      .poll(async () =>
+        (await realtimeRecords(app)).filter((record) => record.eventId === "ws-1").map((record) => record.stage),
+      )
       .toEqual(expect.arrayContaining(["realtime-detail-reflected", "realtime-map-reflected"]));
     expect(app.host.testLog).toEqual([]);
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
@@ -197,10 +226,15 @@ describe("main screen", () => {
     expect(await detailCard(page, "震源地")).toBe("日向灘");
 
     // An older report below the top changes the shown list but not its top.
-    service.push(jmaQuakeItem({ id: "ws-older", occurredMs: minutesAgo(150), name: "福島県沖", latitude: 37.5, longitude: 141.5 }), {
-      history: false,
-    });
-    await eventually(async () => (await realtimeRecords(app)).some((record) => record.eventId === "ws-older")).toBe(true);
+    service.push(
+      jmaQuakeItem({ id: "ws-older", occurredMs: minutesAgo(150), name: "福島県沖", latitude: 37.5, longitude: 141.5 }),
+      {
+        history: false,
+      },
+    );
+    await eventually(async () => (await realtimeRecords(app)).some((record) => record.eventId === "ws-older")).toBe(
+      true,
+    );
     await nextPaint(page);
     expect(await selectedPlace()).toBe("日向灘");
     expect(await detailCard(page, "震源地")).toBe("日向灘");
@@ -210,9 +244,18 @@ describe("main screen", () => {
     await page.keyboard.press("Enter");
     await eventually(selectedPlace).toBe("石川県能登地方");
 
-    service.push(jmaQuakeItem({ id: "ws-newest", occurredMs: minutesAgo(2), name: "長野県北部", latitude: 36.7, longitude: 138.0 }), {
-      history: false,
-    });
+    service.push(
+      jmaQuakeItem({
+        id: "ws-newest",
+        occurredMs: minutesAgo(2),
+        name: "長野県北部",
+        latitude: 36.7,
+        longitude: 138.0,
+      }),
+      {
+        history: false,
+      },
+    );
     await eventually(() => detailCard(page, "震源地")).toBe("長野県北部");
     expect(await page.locator(".area-latest tr.is-selected").count()).toBe(0);
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
@@ -226,15 +269,35 @@ describe("main screen", () => {
     await service.waitForClients(1);
     expect(await page.locator(".magnitude-alert-flash").count()).toBe(0);
 
-    service.push(jmaQuakeItem({ id: "ws-large", occurredMs: minutesAgo(1), name: "三陸沖", latitude: 38.9, longitude: 143.2, magnitude: 6.4 }), {
-      history: false,
-    });
+    service.push(
+      jmaQuakeItem({
+        id: "ws-large",
+        occurredMs: minutesAgo(1),
+        name: "三陸沖",
+        latitude: 38.9,
+        longitude: 143.2,
+        magnitude: 6.4,
+      }),
+      {
+        history: false,
+      },
+    );
     await eventually(() => page.getAttribute(".app-shell", "class")).toContain("is-magnitude-alert-flashing");
     const overlay = await page.locator(".magnitude-alert-flash").evaluate((element) => {
       const style = getComputedStyle(element);
-      return { position: style.position, pointerEvents: style.pointerEvents, animation: style.animationName, duration: style.animationDuration };
+      return {
+        position: style.position,
+        pointerEvents: style.pointerEvents,
+        animation: style.animationName,
+        duration: style.animationDuration,
+      };
     });
-    expect(overlay).toEqual({ position: "fixed", pointerEvents: "none", animation: "magnitude-alert-flash", duration: "2.6s" });
+    expect(overlay).toEqual({
+      position: "fixed",
+      pointerEvents: "none",
+      animation: "magnitude-alert-flash",
+      duration: "2.6s",
+    });
     await eventually(() => page.locator(".magnitude-alert-flash").count()).toBe(0);
     expect(await page.getAttribute(".app-shell", "class")).not.toContain("is-magnitude-alert-flashing");
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
@@ -271,7 +334,16 @@ describe("main screen", () => {
   });
 
   it("shows a hostile place name as text in the list, the detail panel and the map popup, and runs nothing", async () => {
-    service.setHistory([jmaQuakeItem({ id: "hostile-history", occurredMs: minutesAgo(30), name: HOSTILE_NAME, latitude: 35.0, longitude: 139.0 }), ...historyItems]);
+    service.setHistory([
+      jmaQuakeItem({
+        id: "hostile-history",
+        occurredMs: minutesAgo(30),
+        name: HOSTILE_NAME,
+        latitude: 35.0,
+        longitude: 139.0,
+      }),
+      ...historyItems,
+    ]);
     const app = await openApp();
     const { page } = app;
     const dialogs: string[] = [];
@@ -283,9 +355,18 @@ describe("main screen", () => {
     expect(await detailCard(page, "震源地")).toBe(HOSTILE_NAME);
 
     await service.waitForClients(1);
-    service.push(jmaQuakeItem({ id: "hostile-ws", occurredMs: minutesAgo(1), name: `${HOSTILE_NAME}沖`, latitude: 34.0, longitude: 139.5 }), {
-      history: false,
-    });
+    service.push(
+      jmaQuakeItem({
+        id: "hostile-ws",
+        occurredMs: minutesAgo(1),
+        name: `${HOSTILE_NAME}沖`,
+        latitude: 34.0,
+        longitude: 139.5,
+      }),
+      {
+        history: false,
+      },
+    );
     await eventually(() => detailCard(page, "震源地")).toBe(`${HOSTILE_NAME}沖`);
     expect(await page.locator(".area-map .map-callout strong").textContent()).toBe(`${HOSTILE_NAME}沖`);
 
@@ -296,7 +377,9 @@ describe("main screen", () => {
     // No element was made from the name, so there is no handler that could run.
     await nextPaint(page);
     expect(await page.locator('img[src="x"]').count()).toBe(0);
-    expect(await page.locator(".area-latest img, .area-detail img, .map-callout img, .leaflet-popup img").count()).toBe(0);
+    expect(await page.locator(".area-latest img, .area-detail img, .map-callout img, .leaflet-popup img").count()).toBe(
+      0,
+    );
     expect(dialogs).toEqual([]);
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
   });
@@ -310,14 +393,36 @@ describe("main screen", () => {
       collapsed: false,
       viewport: { width: 1480, height: 920 },
       // Wider than 1380: grid = height − 78, gap 8.
-      sizes: { grid: 842, map: 486, ticker: 34, detail: 221, links: 77, list: 189, tsunami: 124, world: 513, left: 690, right: 762 },
+      sizes: {
+        grid: 842,
+        map: 486,
+        ticker: 34,
+        detail: 221,
+        links: 77,
+        list: 189,
+        tsunami: 124,
+        world: 513,
+        left: 690,
+        right: 762,
+      },
     },
     {
       shot: "main-screen-black.png",
       style: "black",
       collapsed: false,
       viewport: { width: 1480, height: 920 },
-      sizes: { grid: 842, map: 486, ticker: 34, detail: 221, links: 77, list: 189, tsunami: 124, world: 513, left: 690, right: 762 },
+      sizes: {
+        grid: 842,
+        map: 486,
+        ticker: 34,
+        detail: 221,
+        links: 77,
+        list: 189,
+        tsunami: 124,
+        world: 513,
+        left: 690,
+        right: 762,
+      },
     },
     {
       shot: "main-screen-sakura-collapsed.png",
@@ -325,7 +430,18 @@ describe("main screen", () => {
       collapsed: true,
       viewport: { width: 760, height: 920 },
       // Narrow: grid = height − 76, gap 7; the collapsed left rows; the 42-wide strip.
-      sizes: { grid: 844, map: 491, ticker: 34, detail: 221, links: 77, list: 0, tsunami: 0, world: 0, left: 691, right: 0 },
+      sizes: {
+        grid: 844,
+        map: 491,
+        ticker: 34,
+        detail: 221,
+        links: 77,
+        list: 0,
+        tsunami: 0,
+        world: 0,
+        left: 691,
+        right: 0,
+      },
     },
     {
       shot: "main-screen-black-minimum.png",
@@ -333,45 +449,59 @@ describe("main screen", () => {
       collapsed: false,
       viewport: { width: 1280, height: 800 },
       // The expanded minimum window: narrow rows 30, 176, 72 and 160, 104.
-      sizes: { grid: 724, map: 425, ticker: 30, detail: 176, links: 72, list: 160, tsunami: 104, world: 446, left: 595, right: 658 },
-    },
-  ])("lays out $shot with the expected panel sizes; screenshot for review", async ({ shot, style, collapsed, viewport, sizes }) => {
-    service.holdHistory();
-    const app = await openApp({ viewport });
-    const { page } = app;
-    await page.evaluate(
-      ([characterStyle, collapsedFlag]) => {
-        localStorage.setItem("tremora:settings", JSON.stringify({ version: 3, display: { characterStyle } }));
-        localStorage.setItem("tremora.ui.rightAssistPanelCollapsed", collapsedFlag);
+      sizes: {
+        grid: 724,
+        map: 425,
+        ticker: 30,
+        detail: 176,
+        links: 72,
+        list: 160,
+        tsunami: 104,
+        world: 446,
+        left: 595,
+        right: 658,
       },
-      [style, String(collapsed)] as const,
-    );
-    await page.reload();
-    await eventually(() => listPlaces(page)).toHaveLength(5);
-    await eventually(() => page.getAttribute(".app-shell", "class")).toContain(`character-style-${style}`);
+    },
+  ])(
+    "lays out $shot with the expected panel sizes; screenshot for review",
+    async ({ shot, style, collapsed, viewport, sizes }) => {
+      service.holdHistory();
+      const app = await openApp({ viewport });
+      const { page } = app;
+      await page.evaluate(
+        ([characterStyle, collapsedFlag]) => {
+          localStorage.setItem("tremora:settings", JSON.stringify({ version: 3, display: { characterStyle } }));
+          localStorage.setItem("tremora.ui.rightAssistPanelCollapsed", collapsedFlag);
+        },
+        [style, String(collapsed)] as const,
+      );
+      await page.reload();
+      await eventually(() => listPlaces(page)).toHaveLength(5);
+      await eventually(() => page.getAttribute(".app-shell", "class")).toContain(`character-style-${style}`);
 
-    const measured = await page.evaluate(() => {
-      const box = (selector: string) => document.querySelector(selector)?.getBoundingClientRect();
-      const height = (selector: string) => Math.round(box(selector)?.height ?? -1);
-      const width = (selector: string) => Math.round(box(selector)?.width ?? -1);
-      return {
-        grid: height(".dashboard-grid"),
-        map: height(".area-map"),
-        ticker: height(".area-ticker"),
-        detail: height(".area-detail"),
-        links: height(".area-links"),
-        list: height(".area-latest"),
-        tsunami: height(".area-tsunami"),
-        world: height(".area-world"),
-        left: width(".dashboard-column--left"),
-        right: width(".dashboard-column--right"),
-      };
-    });
-    expect(measured).toEqual(sizes);
-    expect(await page.evaluate(() => document.scrollingElement!.scrollHeight <= window.innerHeight)).toBe(true);
+      const measured = await page.evaluate(() => {
+        const box = (selector: string) => document.querySelector(selector)?.getBoundingClientRect();
+        const height = (selector: string) => Math.round(box(selector)?.height ?? -1);
+        const width = (selector: string) => Math.round(box(selector)?.width ?? -1);
+        return {
+          grid: height(".dashboard-grid"),
+          map: height(".area-map"),
+          ticker: height(".area-ticker"),
+          detail: height(".area-detail"),
+          links: height(".area-links"),
+          list: height(".area-latest"),
+          tsunami: height(".area-tsunami"),
+          world: height(".area-world"),
+          left: width(".dashboard-column--left"),
+          right: width(".dashboard-column--right"),
+        };
+      });
+      expect(measured).toEqual(sizes);
+      expect(await page.evaluate(() => document.scrollingElement!.scrollHeight <= window.innerHeight)).toBe(true);
 
-    // Animations and the clock are left as they are; the review is about layout.
-    await page.screenshot({ path: join(resultsDir, shot) });
-    expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
-  });
+      // Animations and the clock are left as they are; the review is about layout.
+      await page.screenshot({ path: join(resultsDir, shot) });
+      expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
+    },
+  );
 });

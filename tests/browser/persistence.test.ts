@@ -54,7 +54,11 @@ describe("settings and layout across restarts", () => {
     await first.page.evaluate(() => {
       localStorage.setItem(
         "tremora:settings",
-        JSON.stringify({ version: 3, notifications: { notificationsEnabled: false }, display: { characterStyle: "black" } }),
+        JSON.stringify({
+          version: 3,
+          notifications: { notificationsEnabled: false },
+          display: { characterStyle: "black" },
+        }),
       );
     });
     expect(first.unexpectedErrors([TILE_FAILURE])).toEqual([]);
@@ -66,7 +70,9 @@ describe("settings and layout across restarts", () => {
     expect(await second.page.locator(".header-metric--compact").textContent()).toBe("通知OFF");
 
     await second.page.locator(".assist-toggle").click();
-    await eventually(() => second.page.evaluate(() => localStorage.getItem("tremora.ui.rightAssistPanelCollapsed"))).toBe("true");
+    await eventually(() =>
+      second.page.evaluate(() => localStorage.getItem("tremora.ui.rightAssistPanelCollapsed")),
+    ).toBe("true");
     expect(second.unexpectedErrors([TILE_FAILURE])).toEqual([]);
 
     const third = await startBrowserAndOpen();
@@ -77,7 +83,9 @@ describe("settings and layout across restarts", () => {
     await eventually(() => windowCalls(third)).toEqual(["window_set_min_size 720x760", "window_set_size 760x920"]);
 
     await third.page.reload();
-    await eventually(() => third.page.getAttribute(".dashboard-grid", "class")).toBe("dashboard-grid is-assist-collapsed");
+    await eventually(() => third.page.getAttribute(".dashboard-grid", "class")).toBe(
+      "dashboard-grid is-assist-collapsed",
+    );
     expect(third.unexpectedErrors([TILE_FAILURE])).toEqual([]);
   });
 });

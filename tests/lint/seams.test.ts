@@ -13,10 +13,22 @@ async function ruleIds(filePath: string, code: string): Promise<string[]> {
 describe("seam rules", () => {
   it.each([
     ["the vocabulary uses React", "ui/model/x.ts", 'import { useState } from "react";\nexport const a = useState;'],
-    ["the vocabulary calls into geo", "ui/model/x.ts", 'import { resolveEpicenter } from "../geo/epicenter";\nexport const a = resolveEpicenter;'],
-    ["a product view imports a test helper", "ui/screens/X.tsx", 'import { quake } from "../../tests/support/mapFixtures";\nexport const a = quake;'],
+    [
+      "the vocabulary calls into geo",
+      "ui/model/x.ts",
+      'import { resolveEpicenter } from "../geo/epicenter";\nexport const a = resolveEpicenter;',
+    ],
+    [
+      "a product view imports a test helper",
+      "ui/screens/X.tsx",
+      'import { quake } from "../../tests/support/mapFixtures";\nexport const a = quake;',
+    ],
     ["product code imports a test library", "ui/feeds/x.ts", 'import { vi } from "vitest";\nexport const a = vi;'],
-    ["a pure module reaches the host", "ui/geo/x.ts", 'import { invokeHost } from "../bridge/host";\nexport const a = invokeHost;'],
+    [
+      "a pure module reaches the host",
+      "ui/geo/x.ts",
+      'import { invokeHost } from "../bridge/host";\nexport const a = invokeHost;',
+    ],
   ])("refuses: %s", async (_, filePath, code) => {
     expect(await ruleIds(filePath, code)).toContain("no-restricted-imports");
   });
@@ -28,8 +40,16 @@ describe("seam rules", () => {
   });
 
   it.each([
-    ["a view uses React and the vocabulary", "ui/screens/X.tsx", 'import { useState } from "react";\nimport { utcStamp } from "../model/records";\nexport const a = [useState, utcStamp];'],
-    ["a test uses test support", "ui/model/x.test.ts", 'import { quake } from "../../tests/support/mapFixtures";\nexport const a = quake;'],
+    [
+      "a view uses React and the vocabulary",
+      "ui/screens/X.tsx",
+      'import { useState } from "react";\nimport { utcStamp } from "../model/records";\nexport const a = [useState, utcStamp];',
+    ],
+    [
+      "a test uses test support",
+      "ui/model/x.test.ts",
+      'import { quake } from "../../tests/support/mapFixtures";\nexport const a = quake;',
+    ],
   ])("allows: %s", async (_, filePath, code) => {
     expect(await ruleIds(filePath, code)).toEqual([]);
   });

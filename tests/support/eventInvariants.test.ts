@@ -29,7 +29,11 @@ describe("event invariants", () => {
     ["the -200 marker from the service", { hypocenter: { ...valid.hypocenter, latitude: -200 } }, /latitude|-200/],
     ["report number 0", { reportNumber: 0 }, /reportNumber/],
     ["a kind that does not fit the code", { alertKind: "earthquake_early_warning" }, /does not come from code/],
-    ["a cancelled EEW that is not final", { p2pCode: 556, alertKind: "earthquake_early_warning_cancelled", eewCancelled: true, isFinal: false }, /final/],
+    [
+      "a cancelled EEW that is not final",
+      { p2pCode: 556, alertKind: "earthquake_early_warning_cancelled", eewCancelled: true, isFinal: false },
+      /final/,
+    ],
   ])("reject %s", (_, change, problem) => {
     expect(() => assertEventInvariants({ ...valid, ...change }, { merged: true })).toThrow(problem);
   });

@@ -4,8 +4,20 @@ import type { ResolvedLocation } from "../../ui/geo/epicenter";
 import type { EarthquakeEvent } from "../../ui/model/records";
 
 /** A point taken from the bulletin's own coordinate; `change` makes it estimated, a fallback… */
-export function resolvedPoint(latitude: number, longitude: number, change: Partial<ResolvedLocation> = {}): ResolvedLocation {
-  return { latitude, longitude, isEstimated: false, isFallback: false, label: "宮城県沖", source: "hypocenter", ...change };
+export function resolvedPoint(
+  latitude: number,
+  longitude: number,
+  change: Partial<ResolvedLocation> = {},
+): ResolvedLocation {
+  return {
+    latitude,
+    longitude,
+    isEstimated: false,
+    isFallback: false,
+    label: "宮城県沖",
+    source: "hypocenter",
+    ...change,
+  };
 }
 
 export function quake(overrides: Partial<EarthquakeEvent> = {}): EarthquakeEvent {

@@ -30,7 +30,8 @@ describe("demo earthquakes", () => {
     for (const event of DEMO_EARTHQUAKES) {
       expect(event).toMatchObject({ source: "manual_dummy", isNew: true });
       // Without these they read as ordinary history-free reports and are never announced.
-      for (const field of ["trackingKey", "feedDelivery", "kind", "alertKind", "p2pCode"]) expect(event).not.toHaveProperty(field);
+      for (const field of ["trackingKey", "feedDelivery", "kind", "alertKind", "p2pCode"])
+        expect(event).not.toHaveProperty(field);
     }
   });
 
@@ -51,7 +52,9 @@ describe("demo tsunami bulletins", () => {
   });
 
   it("rise in severity from normal to the major warning, then clear", () => {
-    const order = TSUNAMI_DEMO_SCENARIOS.map((scenario) => tsunamiSeverityOrder(DEMO_TSUNAMI_BULLETINS[scenario].grade));
+    const order = TSUNAMI_DEMO_SCENARIOS.map((scenario) =>
+      tsunamiSeverityOrder(DEMO_TSUNAMI_BULLETINS[scenario].grade),
+    );
     expect(order.slice(0, 4).every((rank, index) => index === 0 || rank > order[index - 1])).toBe(true);
     expect(DEMO_TSUNAMI_BULLETINS.cleared.grade).toBe("cleared");
     expect(DEMO_TSUNAMI_BULLETINS.normal.targetAreas).toEqual([]);
@@ -80,7 +83,11 @@ describe("demo overseas earthquakes, markers and status", () => {
   it("place each reference marker on the record it stands for", () => {
     for (const marker of REFERENCE_MARKERS.filter((m) => m.type !== "tsunami_area")) {
       const event = DEMO_EARTHQUAKES.find((e) => e.id === marker.payloadRefId);
-      expect(event?.hypocenter).toMatchObject({ name: marker.label, latitude: marker.latitude, longitude: marker.longitude });
+      expect(event?.hypocenter).toMatchObject({
+        name: marker.label,
+        latitude: marker.latitude,
+        longitude: marker.longitude,
+      });
     }
     const areaMarkers = REFERENCE_MARKERS.filter((m) => m.type === "tsunami_area");
     expect(areaMarkers.map((m) => m.payloadRefId)).toEqual([DEMO_TSUNAMI_BULLETINS.advisory.id]);

@@ -4,13 +4,7 @@
 // The source "manual_dummy" makes the alert controller take a baseline
 // instead of announcing when live data replaces these records.
 
-import type {
-  EarthquakeEvent,
-  MonitorStatus,
-  Severity,
-  TsunamiStatus,
-  WorldEarthquake,
-} from "../model/records";
+import type { EarthquakeEvent, MonitorStatus, Severity, TsunamiStatus, WorldEarthquake } from "../model/records";
 
 export interface ReferenceMarker {
   id: string;
@@ -299,14 +293,80 @@ export function demoTsunamiBulletin(scenario: string): TsunamiStatus | null {
 export const DEMO_WORLD_EARTHQUAKES: readonly WorldEarthquake[] = deepFreeze(
   (
     [
-      ["world-20260608-0815", "dummy-world-001", "2026-06-08T08:15:00+09:00", "2026-06-08T08:24:30+09:00", "Mindanao, Philippines", "Philippines", 6, 35, 7.2, 126.5],
-      ["world-20260608-0741", "dummy-world-002", "2026-06-08T07:41:00+09:00", "2026-06-08T07:55:02+09:00", "Tonga Islands", "Tonga", 5.6, 10, -20.6, -175.1],
-      ["world-20260608-0630", "dummy-world-003", "2026-06-08T06:30:00+09:00", "2026-06-08T06:40:16+09:00", "Alaska, USA", "United States", 4.8, 65, 61.4, -150.2],
-      ["world-20260608-0512", "dummy-world-004", "2026-06-08T05:12:00+09:00", "2026-06-08T05:20:21+09:00", "New Zealand", "New Zealand", 4.5, 30, -42.1, 173.8],
-      ["world-20260608-0422", "dummy-world-005", "2026-06-08T04:22:00+09:00", "2026-06-08T04:31:09+09:00", "Indonesia", "Indonesia", 4.3, 20, -7.6, 111.7],
+      [
+        "world-20260608-0815",
+        "dummy-world-001",
+        "2026-06-08T08:15:00+09:00",
+        "2026-06-08T08:24:30+09:00",
+        "Mindanao, Philippines",
+        "Philippines",
+        6,
+        35,
+        7.2,
+        126.5,
+      ],
+      [
+        "world-20260608-0741",
+        "dummy-world-002",
+        "2026-06-08T07:41:00+09:00",
+        "2026-06-08T07:55:02+09:00",
+        "Tonga Islands",
+        "Tonga",
+        5.6,
+        10,
+        -20.6,
+        -175.1,
+      ],
+      [
+        "world-20260608-0630",
+        "dummy-world-003",
+        "2026-06-08T06:30:00+09:00",
+        "2026-06-08T06:40:16+09:00",
+        "Alaska, USA",
+        "United States",
+        4.8,
+        65,
+        61.4,
+        -150.2,
+      ],
+      [
+        "world-20260608-0512",
+        "dummy-world-004",
+        "2026-06-08T05:12:00+09:00",
+        "2026-06-08T05:20:21+09:00",
+        "New Zealand",
+        "New Zealand",
+        4.5,
+        30,
+        -42.1,
+        173.8,
+      ],
+      [
+        "world-20260608-0422",
+        "dummy-world-005",
+        "2026-06-08T04:22:00+09:00",
+        "2026-06-08T04:31:09+09:00",
+        "Indonesia",
+        "Indonesia",
+        4.3,
+        20,
+        -7.6,
+        111.7,
+      ],
     ] as const
   ).map(
-    ([id, eventId, occurredAt, updatedAt, place, countryOrRegion, magnitude, depthKm, latitude, longitude]): WorldEarthquake => ({
+    ([
+      id,
+      eventId,
+      occurredAt,
+      updatedAt,
+      place,
+      countryOrRegion,
+      magnitude,
+      depthKm,
+      latitude,
+      longitude,
+    ]): WorldEarthquake => ({
       id,
       source: "manual_dummy",
       eventId,
@@ -327,12 +387,60 @@ export const DEMO_WORLD_EARTHQUAKES: readonly WorldEarthquake[] = deepFreeze(
 // Map placeholders while the earthquake list is empty
 
 export const REFERENCE_MARKERS: readonly ReferenceMarker[] = deepFreeze<ReferenceMarker[]>([
-  { id: "marker-amami", type: "hypocenter", latitude: 28.6, longitude: 128.7, label: "奄美大島北西沖", severity: "advisory", payloadRefId: "eq-20260608-094913" },
-  { id: "marker-tokara", type: "intensity", latitude: 29.5, longitude: 129.8, label: "トカラ列島近海", severity: "info", payloadRefId: "eq-20260608-093900" },
-  { id: "marker-miyagi", type: "intensity", latitude: 38.3, longitude: 142.2, label: "宮城県沖", severity: "none", payloadRefId: "eq-20260608-093200" },
-  { id: "marker-chiba", type: "intensity", latitude: 35.7, longitude: 141.2, label: "千葉県東方沖", severity: "none", payloadRefId: "eq-20260608-092100" },
-  { id: "marker-urakawa", type: "intensity", latitude: 42.1, longitude: 142.8, label: "浦河沖", severity: "none", payloadRefId: "eq-20260608-091800" },
-  { id: "marker-tsunami-amami", type: "tsunami_area", latitude: 28.3, longitude: 129.3, label: "津波注意報対象地域", severity: "advisory", payloadRefId: "tsunami-20260608-0849" },
+  {
+    id: "marker-amami",
+    type: "hypocenter",
+    latitude: 28.6,
+    longitude: 128.7,
+    label: "奄美大島北西沖",
+    severity: "advisory",
+    payloadRefId: "eq-20260608-094913",
+  },
+  {
+    id: "marker-tokara",
+    type: "intensity",
+    latitude: 29.5,
+    longitude: 129.8,
+    label: "トカラ列島近海",
+    severity: "info",
+    payloadRefId: "eq-20260608-093900",
+  },
+  {
+    id: "marker-miyagi",
+    type: "intensity",
+    latitude: 38.3,
+    longitude: 142.2,
+    label: "宮城県沖",
+    severity: "none",
+    payloadRefId: "eq-20260608-093200",
+  },
+  {
+    id: "marker-chiba",
+    type: "intensity",
+    latitude: 35.7,
+    longitude: 141.2,
+    label: "千葉県東方沖",
+    severity: "none",
+    payloadRefId: "eq-20260608-092100",
+  },
+  {
+    id: "marker-urakawa",
+    type: "intensity",
+    latitude: 42.1,
+    longitude: 142.8,
+    label: "浦河沖",
+    severity: "none",
+    payloadRefId: "eq-20260608-091800",
+  },
+  {
+    id: "marker-tsunami-amami",
+    type: "tsunami_area",
+    latitude: 28.3,
+    longitude: 129.3,
+    label: "津波注意報対象地域",
+    severity: "advisory",
+    payloadRefId: "tsunami-20260608-0849",
+  },
 ]);
 
 // ---------------------------------------------------------------------------

@@ -169,8 +169,7 @@ export function rawCodeAnalysisRecord(
     normalizedAt,
     normalizedCount: produced.length,
     notificationCandidate: produced.some(
-      (event) =>
-        CANDIDATE_KINDS.has(event.alertKind) || (isUserquake(event) && event.p2pUserquakeNotifiable === true),
+      (event) => CANDIDATE_KINDS.has(event.alertKind) || (isUserquake(event) && event.p2pUserquakeNotifiable === true),
     ),
     candidateSuppressedReason: candidateSuppressedReason(produced),
     droppedReason: droppedReason(raw, produced),
@@ -251,7 +250,8 @@ export function logEarthquakeFeedStage(stage: DeliveryStage, delivery: Delivery,
     case "arrived":
       if (live) {
         const normalizedAt = delivery.stamp.normalizedAt ?? at;
-        for (const item of delivery.items ?? []) writeRawCodeRecord(rawCodeAnalysisRecord(item, at, normalizedAt, records));
+        for (const item of delivery.items ?? [])
+          writeRawCodeRecord(rawCodeAnalysisRecord(item, at, normalizedAt, records));
       }
       writeEarthquakeFeedRecord(ARRIVAL_STAGE[delivery.source], at, records);
       if (live) writeRealtimeStage("realtime-ws-received", at, records);

@@ -16,7 +16,10 @@ describe("test-log wrappers", () => {
   });
 
   it("puts loggedAt first, keeps nulls and drops absent fields", () => {
-    const line = testLogLine({ scenario: "s", step: "x", value: null, missing: undefined }, Date.UTC(2026, 0, 2, 3, 4, 5, 6));
+    const line = testLogLine(
+      { scenario: "s", step: "x", value: null, missing: undefined },
+      Date.UTC(2026, 0, 2, 3, 4, 5, 6),
+    );
     expect(line).toBe('{"loggedAt":"2026-01-02T03:04:05.006Z","scenario":"s","step":"x","value":null}');
     expect(line).not.toContain("\n");
   });
@@ -25,7 +28,9 @@ describe("test-log wrappers", () => {
     const invoke = vi.fn<Invoke>().mockResolvedValue(null);
     installHost(invoke);
     writeTestLogRecord({ scenario: "realtime-route", step: "a" });
-    expect(invoke).toHaveBeenCalledWith("append_test_log", { line: expect.stringMatching(/^\{"loggedAt":"[^"]+Z","scenario"/) });
+    expect(invoke).toHaveBeenCalledWith("append_test_log", {
+      line: expect.stringMatching(/^\{"loggedAt":"[^"]+Z","scenario"/),
+    });
   });
 
   it("warns when the host rejects or is absent", async () => {

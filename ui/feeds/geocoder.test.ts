@@ -76,8 +76,18 @@ describe("geocodeAddress", () => {
   });
 
   it("takes numeric coordinates and names the hit by the address when it has no display name", async () => {
-    answer = json(200, JSON.stringify([{ lat: 35.5, lon: 139.25 }, { lat: "0", lon: "0" }]));
-    expect(await geocodeAddress(" 横浜 ", { base })).toEqual({ displayName: "横浜", latitude: 35.5, longitude: 139.25 });
+    answer = json(
+      200,
+      JSON.stringify([
+        { lat: 35.5, lon: 139.25 },
+        { lat: "0", lon: "0" },
+      ]),
+    );
+    expect(await geocodeAddress(" 横浜 ", { base })).toEqual({
+      displayName: "横浜",
+      latitude: 35.5,
+      longitude: 139.25,
+    });
   });
 
   it.each([

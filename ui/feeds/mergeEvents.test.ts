@@ -8,7 +8,11 @@ import { normalizeP2PQuakeItems, type P2PQuakeItem } from "./p2pquakeNormalize";
 const NOW = Date.parse("2026-06-08T10:00:00+09:00");
 
 /** Normalised and stamped as the earthquake feed would. */
-function delivered(items: P2PQuakeItem[], delivery: FeedDelivery, receivedAt = "2026-06-08T01:00:00.000Z"): EarthquakeEvent[] {
+function delivered(
+  items: P2PQuakeItem[],
+  delivery: FeedDelivery,
+  receivedAt = "2026-06-08T01:00:00.000Z",
+): EarthquakeEvent[] {
   return normalizeP2PQuakeItems(items, NOW).map((record) => ({
     ...record,
     feedDelivery: delivery,
@@ -78,7 +82,13 @@ function eew(serial: string, options: { cancelled?: boolean; issued?: string } =
     issue: { source: "気象庁", time: issued, eventId: "20260608094900", serial },
     earthquake: {
       originTime: "2026/06/08 09:49:00",
-      hypocenter: { name: "千葉県東方沖", latitude: 35.7, longitude: 141.2, depth: 30, magnitude: 5 + Number(serial) / 10 },
+      hypocenter: {
+        name: "千葉県東方沖",
+        latitude: 35.7,
+        longitude: 141.2,
+        depth: 30,
+        magnitude: 5 + Number(serial) / 10,
+      },
     },
     areas: [{ pref: "千葉県", name: "千葉県北東部", scaleFrom: 40, scaleTo: 45 }],
   };
@@ -110,17 +120,25 @@ describe("refills", () => {
 
     // A later refill stamps the same content with new receipt instants.
     const again = mergeEarthquakeLists(once, delivered(items, "history", "2026-06-08T01:05:00.000Z"));
-    expect(again.map((r) => [r.id, r.reportNumber, r.feedDelivery])).toEqual(once.map((r) => [r.id, r.reportNumber, r.feedDelivery]));
+    expect(again.map((r) => [r.id, r.reportNumber, r.feedDelivery])).toEqual(
+      once.map((r) => [r.id, r.reportNumber, r.feedDelivery]),
+    );
   });
 
   it("does not count the same content delivered twice over the WebSocket as a new report", () => {
-    const list = mergeAll(delivered([jmaReport({})], "websocket"), delivered([jmaReport({})], "websocket", "2026-06-08T01:00:09.000Z"));
+    const list = mergeAll(
+      delivered([jmaReport({})], "websocket"),
+      delivered([jmaReport({})], "websocket", "2026-06-08T01:00:09.000Z"),
+    );
     expect(list).toHaveLength(1);
     expect(list[0].reportNumber).toBe(1);
   });
 
   it("gives demo and hand-built records a report number", () => {
-    const list = mergeAll([...DEMO_EARTHQUAKES], [{ ...DEMO_EARTHQUAKES[0], id: "hand", eventId: "hand", reportNumber: 0 }]);
+    const list = mergeAll(
+      [...DEMO_EARTHQUAKES],
+      [{ ...DEMO_EARTHQUAKES[0], id: "hand", eventId: "hand", reportNumber: 0 }],
+    );
     expect(list.map((r) => r.reportNumber)).toEqual([1, 1, 1, 1, 1, 1]);
   });
 });
@@ -248,7 +266,11 @@ describe("filling and delivery", () => {
 
   it("never lets the history demote a WebSocket record", () => {
     const live = delivered([jmaReport({})], "websocket").map((r) => ({ ...r, magnitude: null }));
-    const history = delivered([jmaReport({ scale: 30, issued: "2026/06/08 09:58:00" })], "history", "2026-06-08T01:10:00.000Z");
+    const history = delivered(
+      [jmaReport({ scale: 30, issued: "2026/06/08 09:58:00" })],
+      "history",
+      "2026-06-08T01:10:00.000Z",
+    );
     const [record] = mergeAll(live, history);
     expect(record).toMatchObject({
       feedDelivery: "websocket",
@@ -282,8 +304,13 @@ describe("filling and delivery", () => {
 
 describe("the cap", () => {
   const distinct = (count: number) =>
-    Array.from({ length: count }, (_, i) =>
-      delivered([{ code: 554, id: `d${i}`, time: `2026/06/08 09:${String(10 + i).padStart(2, "0")}:00` }], "history")[0],
+    Array.from(
+      { length: count },
+      (_, i) =>
+        delivered(
+          [{ code: 554, id: `d${i}`, time: `2026/06/08 09:${String(10 + i).padStart(2, "0")}:00` }],
+          "history",
+        )[0],
     );
 
   it(`keeps the ${EARTHQUAKE_LIST_CAP} newest of 31 events`, () => {

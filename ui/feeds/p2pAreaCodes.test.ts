@@ -23,7 +23,13 @@ describe("area-code table", () => {
   });
 
   it("looks codes up exactly", () => {
-    expect(findP2PAreaCode(250)).toEqual({ code: 250, name: "東京", prefecture: "東京", latitude: 35.699, longitude: 139.502 });
+    expect(findP2PAreaCode(250)).toEqual({
+      code: 250,
+      name: "東京",
+      prefecture: "東京",
+      latitude: 35.699,
+      longitude: 139.502,
+    });
     expect(findP2PAreaCode(710)?.name).toBe("沖縄大東島");
     expect(findP2PAreaCode(251)).toBeNull();
     expect(findP2PAreaCode(null)).toBeNull();

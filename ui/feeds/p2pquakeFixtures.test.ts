@@ -99,10 +99,18 @@ describe("JMA earthquake information", () => {
         tsunamiPossibility: false,
       },
     ],
-    ["5fc9036d02add60b3269852d", { maxIntensity: "1", hypocenter: { name: "三宅島近海", region: "気象庁", latitude: 33.8, longitude: 139.3 } }],
+    [
+      "5fc9036d02add60b3269852d",
+      { maxIntensity: "1", hypocenter: { name: "三宅島近海", region: "気象庁", latitude: 33.8, longitude: 139.3 } },
+    ],
     [
       "5d08e70a02add629efecb61f",
-      { maxIntensity: "6+", tsunamiStatus: "tsunami_warning", tsunamiPossibility: true, headline: "地震情報（津波警報等の可能性）" },
+      {
+        maxIntensity: "6+",
+        tsunamiStatus: "tsunami_warning",
+        tsunamiPossibility: true,
+        headline: "地震情報（津波警報等の可能性）",
+      },
     ],
     [
       "5b901d2af837cf68164a675f",
@@ -125,7 +133,12 @@ describe("JMA earthquake information", () => {
       },
     ],
   ])("reads report %s", (id, expected) => {
-    expect(byId(id)).toMatchObject({ ...expected, eventId: id, p2pCode: 551, alertKind: "normal_earthquake_information" });
+    expect(byId(id)).toMatchObject({
+      ...expected,
+      eventId: id,
+      p2pCode: 551,
+      alertKind: "normal_earthquake_information",
+    });
   });
 
   it("orders the batch newest first", () => {
@@ -188,7 +201,9 @@ describe("earthquake early warnings", () => {
 describe("peer detections and evaluations", () => {
   it("reads single-peer detections", () => {
     const records = normalizeP2PQuakeItems(fixture("p2pquake-561-userquake-20201203-areas275-225.json"), NOW);
-    expect(records.map((r) => [r.trackingKey, r.hypocenter.name, r.hypocenter.region, r.p2pUserquakeNotifiable])).toEqual([
+    expect(
+      records.map((r) => [r.trackingKey, r.hypocenter.name, r.hypocenter.region, r.p2pUserquakeNotifiable]),
+    ).toEqual([
       ["p2p-userquake-detected:275:2020-12-03T23:22", "神奈川県西部", "神奈川県", false],
       ["p2p-userquake-detected:225:2020-12-03T22:56", "群馬県南部", "群馬県", false],
     ]);

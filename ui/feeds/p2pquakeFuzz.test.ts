@@ -17,7 +17,13 @@ const recorded: P2PQuakeItem[] = listJsonFixtures("p2pquake").flatMap((name) =>
 // Shapes the recordings lack: a cancelled EEW, a 9611 with a detection's area, a bare 554.
 const synthetic: P2PQuakeItem[] = [
   { code: 556, cancelled: true, issue: { serial: "9", eventId: "e" }, earthquake: { originTime: "2024/1/2 3:04" } },
-  { code: 9611, area: 250, count: 3, confidence: 0.7, area_confidences: { "250": { count: 3, confidence: 0.7, display: "A" } } },
+  {
+    code: 9611,
+    area: 250,
+    count: 3,
+    confidence: 0.7,
+    area_confidences: { "250": { count: 3, confidence: 0.7, display: "A" } },
+  },
   { code: 554 },
 ];
 
@@ -29,7 +35,9 @@ const seedGroups: P2PQuakeItem[][] = [...new Set([...recorded, ...synthetic].map
 // Every path a seed uses (list elements beyond the third add nothing).
 function collectPaths(value: unknown, prefix: string[] = [], into: string[][] = []): string[][] {
   if (typeof value !== "object" || value === null) return into;
-  const entries = Array.isArray(value) ? value.slice(0, 3).map((v, i) => [String(i), v] as const) : Object.entries(value);
+  const entries = Array.isArray(value)
+    ? value.slice(0, 3).map((v, i) => [String(i), v] as const)
+    : Object.entries(value);
   for (const [key, inner] of entries) {
     const path = [...prefix, key];
     into.push(path);
@@ -65,17 +73,46 @@ const serviceDate = fc
     fc.integer({ min: 0, max: 99 }),
     fc.option(fc.integer({ min: 0, max: 9999 })),
   )
-  .map(([y, mo, d, h, mi, s, ms]) => `${String(y).padStart(4, "0")}/${mo}/${d} ${h}:${mi}:${s}${ms === null ? "" : `.${ms}`}`);
+  .map(
+    ([y, mo, d, h, mi, s, ms]) =>
+      `${String(y).padStart(4, "0")}/${mo}/${d} ${h}:${mi}:${s}${ms === null ? "" : `.${ms}`}`,
+  );
 
 const weirdValue: fc.Arbitrary<unknown> = fc.oneof(
   fc.constant(DELETE),
   fc.constant(null),
   fc.boolean(),
-  fc.constantFrom(-1, -200, 0, -0, 10, 45, 46, 99, 900, 901, 250, 1e308, -1e308, Number.MAX_SAFE_INTEGER, 0.5, NaN, Infinity),
+  fc.constantFrom(
+    -1,
+    -200,
+    0,
+    -0,
+    10,
+    45,
+    46,
+    99,
+    900,
+    901,
+    250,
+    1e308,
+    -1e308,
+    Number.MAX_SAFE_INTEGER,
+    0.5,
+    NaN,
+    Infinity,
+  ),
   fc.double(),
   fc.integer(),
   fc.string(),
-  fc.constantFrom("", " ", "\u3000", "2024/13/45 99:99", "2024-02-30T00:00:00Z", "2024-01-01T00:00:00+14:00", "Foreign"),
+  fc.constantFrom(
+    "",
+    " ",
+    "\u3000",
+    "2024/13/45 99:99",
+    "2024-02-30T00:00:00Z",
+    "2024-01-01T00:00:00+14:00",
+    "Foreign",
+  ),
   fc.constantFrom("None", "Watch", "Warning", "Checking", "震源調査中", "toString", "__proto__"),
   fc.constantFrom("0", "-3", "2.5", "1e3", "Infinity", "0x10", " 7 "),
   fc.constant(huge),
@@ -107,7 +144,10 @@ const mutatedItem: fc.Arbitrary<unknown> = fc.oneof(
     weight: 12,
     arbitrary: seed.chain((item) =>
       fc
-        .array(fc.tuple(fc.constantFrom(...collectPaths(item), ...extraPaths), weirdValue), { minLength: 1, maxLength: 6 })
+        .array(fc.tuple(fc.constantFrom(...collectPaths(item), ...extraPaths), weirdValue), {
+          minLength: 1,
+          maxLength: 6,
+        })
         .map((mutations) => {
           const copy = structuredClone(item) as Record<string, unknown>;
           for (const [path, value] of mutations) setPath(copy, path, value);

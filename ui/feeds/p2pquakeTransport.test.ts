@@ -1,6 +1,10 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
 import WebSocket from "ws";
-import { loadP2PQuakeFixture, startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../../tests/fakes/p2pquakeServer.mjs";
+import {
+  loadP2PQuakeFixture,
+  startFakeP2PQuakeServer,
+  type FakeP2PQuakeServer,
+} from "../../tests/fakes/p2pquakeServer.mjs";
 import {
   fetchP2PQuakeHistory,
   historyRequestParams,
@@ -13,7 +17,9 @@ import type { P2PQuakeItem } from "./p2pquakeNormalize";
 
 const NodeWebSocket = WebSocket as unknown as WebSocketConstructorLike;
 const [kumamoto] = loadP2PQuakeFixture("p2pquake-551-issue-types-7items.json") as P2PQuakeItem[];
-const [evaluation, rankedEvaluation] = loadP2PQuakeFixture("p2pquake-9611-userquake-evaluation-2items.json") as P2PQuakeItem[];
+const [evaluation, rankedEvaluation] = loadP2PQuakeFixture(
+  "p2pquake-9611-userquake-evaluation-2items.json",
+) as P2PQuakeItem[];
 const [tsunami] = loadP2PQuakeFixture("p2pquake-552-tsunami-4items.json") as P2PQuakeItem[];
 
 let server: FakeP2PQuakeServer;
@@ -78,7 +84,12 @@ describe("history request parameters", () => {
 
   it("sends each code as its own key, then limit and offset, and logs the request", async () => {
     server.setHistory([kumamoto, tsunami, evaluation]);
-    const items = await fetchP2PQuakeHistory({ apiBase: server.apiBase, codes: [551, 999, 561], limit: 101, offset: 0 });
+    const items = await fetchP2PQuakeHistory({
+      apiBase: server.apiBase,
+      codes: [551, 999, 561],
+      limit: 101,
+      offset: 0,
+    });
 
     const request = server.requests.at(-1)!;
     expect(request.url).toBe("/v2/history?codes=551&codes=561&limit=20&offset=0");
@@ -117,7 +128,11 @@ describe("history failures", () => {
       requestUrl: `${base}/v2/history?codes=551&codes=552&codes=554&codes=556&limit=20`,
     });
     expect(tagged(error, "[p2pquake-history-error]")).toEqual([
-      expect.objectContaining({ status: null, responseBody: null, requestUrl: (failure as P2PQuakeClientError).requestUrl }),
+      expect.objectContaining({
+        status: null,
+        responseBody: null,
+        requestUrl: (failure as P2PQuakeClientError).requestUrl,
+      }),
     ]);
   });
 
@@ -234,10 +249,32 @@ describe("realtime socket", () => {
 
     const [jma, peer] = tagged(info, "[p2pquake-ws-raw-code]");
     expect(Object.keys(jma)).toEqual([
-      "stage", "receivedAt", "code", "id", "time", "eventTime", "issueType", "issueSource", "issueTime",
-      "issueEventId", "issueSerial", "earthquakeTime", "rawEventType", "rawTitle", "rawName", "rawArea", "rawCount",
-      "rawConfidence", "rawConfidenceDisplay", "hypocenterName", "maxScale", "domesticTsunami", "passedToNormalizer",
-      "notificationCandidate", "droppedReason", "rawKeys",
+      "stage",
+      "receivedAt",
+      "code",
+      "id",
+      "time",
+      "eventTime",
+      "issueType",
+      "issueSource",
+      "issueTime",
+      "issueEventId",
+      "issueSerial",
+      "earthquakeTime",
+      "rawEventType",
+      "rawTitle",
+      "rawName",
+      "rawArea",
+      "rawCount",
+      "rawConfidence",
+      "rawConfidenceDisplay",
+      "hypocenterName",
+      "maxScale",
+      "domesticTsunami",
+      "passedToNormalizer",
+      "notificationCandidate",
+      "droppedReason",
+      "rawKeys",
     ]);
     expect(jma).toMatchObject({
       stage: "p2pquake-ws-raw-code",

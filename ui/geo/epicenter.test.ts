@@ -148,7 +148,9 @@ describe("resolveEpicenter", () => {
       dictionaryLatitude: 38.3,
       dictionaryLongitude: 142.2,
     });
-    expect(details.distanceKm).toBe(Math.round(haversineKm({ latitude: 34, longitude: 139 }, { latitude: 38.3, longitude: 142.2 })));
+    expect(details.distanceKm).toBe(
+      Math.round(haversineKm({ latitude: 34, longitude: 139 }, { latitude: 38.3, longitude: 142.2 })),
+    );
   });
 
   it("tolerates a record without a hypocenter name", () => {
@@ -184,7 +186,12 @@ describe("eventFallbackKey", () => {
 });
 
 describe("resolveWorldEpicenter", () => {
-  const world = (place: string, latitude: number, longitude: number, countryOrRegion: string | null = null): WorldEarthquake => ({
+  const world = (
+    place: string,
+    latitude: number,
+    longitude: number,
+    countryOrRegion: string | null = null,
+  ): WorldEarthquake => ({
     id: "usgs-x",
     source: "usgs",
     eventId: "x",
@@ -225,7 +232,11 @@ describe("resolveWorldEpicenter", () => {
   });
 
   it("falls back to the Pacific when nothing matches", () => {
-    const event = { ...world("Mid-Atlantic Ridge", 0, 0), latitude: null, longitude: null } as unknown as WorldEarthquake;
+    const event = {
+      ...world("Mid-Atlantic Ridge", 0, 0),
+      latitude: null,
+      longitude: null,
+    } as unknown as WorldEarthquake;
     expect(resolveWorldEpicenter(event)).toEqual({
       latitude: 20,
       longitude: 140,
@@ -252,11 +263,17 @@ describe("resolveMarkerLocation", () => {
 
 describe("haversineKm", () => {
   it("measures Tokyo to Osaka as about 403 km", () => {
-    expect(haversineKm({ latitude: 35.68, longitude: 139.77 }, { latitude: 34.69, longitude: 135.5 })).toBeCloseTo(403, 0);
+    expect(haversineKm({ latitude: 35.68, longitude: 139.77 }, { latitude: 34.69, longitude: 135.5 })).toBeCloseTo(
+      403,
+      0,
+    );
   });
 
   it("gives 0 for one point and half the circumference for antipodes, never NaN", () => {
     expect(haversineKm({ latitude: 35, longitude: 139 }, { latitude: 35, longitude: 139 })).toBe(0);
-    expect(haversineKm({ latitude: 35, longitude: 139 }, { latitude: -35, longitude: -41 })).toBeCloseTo(Math.PI * 6371, 2);
+    expect(haversineKm({ latitude: 35, longitude: 139 }, { latitude: -35, longitude: -41 })).toBeCloseTo(
+      Math.PI * 6371,
+      2,
+    );
   });
 });

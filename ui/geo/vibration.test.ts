@@ -59,11 +59,20 @@ describe("estimateVibration", () => {
   it.each([
     ["no magnitude", quake(null, 10), northOfHome(50), home],
     ["no location", quake(6, 10), null, home],
-    ["a fallback location", quake(6, 10), northOfHome(50, { isFallback: true, isEstimated: true, source: "fallback" }), home],
+    [
+      "a fallback location",
+      quake(6, 10),
+      northOfHome(50, { isFallback: true, isEstimated: true, source: "fallback" }),
+      home,
+    ],
     ["no home point", quake(6, 10), northOfHome(50), null],
     ["no event", null, northOfHome(50), home],
   ])("gives nothing for %s, and the texts say so", (_name, event, location, homePoint) => {
-    const estimate = estimateVibration(event as Pick<EarthquakeEvent, "magnitude" | "depthKm"> | null, location, homePoint);
+    const estimate = estimateVibration(
+      event as Pick<EarthquakeEvent, "magnitude" | "depthKm"> | null,
+      location,
+      homePoint,
+    );
     expect(estimate).toBeNull();
     expect(vibrationLevelText(estimate)).toBe("Vibration Level: Not available");
     expect(estimatedGalText(estimate)).toBe("Estimated Gal: Not available");

@@ -87,7 +87,10 @@ describe("computeWaveRadii", () => {
       occurredAt: "2011-03-11T14:46:00+09:00",
       waveOriginAt: "2026-06-08T00:49:13.000Z",
     });
-    expect(computeWaveRadii(test, originMs + 10_000)).toMatchObject({ elapsedSeconds: 10, displayDurationSeconds: 300 });
+    expect(computeWaveRadii(test, originMs + 10_000)).toMatchObject({
+      elapsedSeconds: 10,
+      displayDurationSeconds: 300,
+    });
   });
 
   it.each([

@@ -49,7 +49,10 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const display = (overrides: Partial<DisplaySettings> = {}): DisplaySettings => ({ ...defaultSettings().display, ...overrides });
+const display = (overrides: Partial<DisplaySettings> = {}): DisplaySettings => ({
+  ...defaultSettings().display,
+  ...overrides,
+});
 
 /** The selected event's point is resolved as the root resolves it, unless a test gives one. */
 function props(overrides: Partial<JapanMapPanelProps> = {}): JapanMapPanelProps {
@@ -71,15 +74,22 @@ function props(overrides: Partial<JapanMapPanelProps> = {}): JapanMapPanelProps 
 function renderPanel(overrides: Partial<JapanMapPanelProps> = {}) {
   const view = render(<JapanMapPanel {...props(overrides)} />);
   const frame = screen.getByRole("region", { name: "日本周辺の地図表示" });
-  return { ...view, frame, rerenderPanel: (next: Partial<JapanMapPanelProps>) => view.rerender(<JapanMapPanel {...props(next)} />) };
+  return {
+    ...view,
+    frame,
+    rerenderPanel: (next: Partial<JapanMapPanelProps>) => view.rerender(<JapanMapPanel {...props(next)} />),
+  };
 }
 
 const secondsAgo = (seconds: number) => new Date(Date.now() - seconds * 1000).toISOString();
-const markerIcons = (frame: HTMLElement) => [...frame.querySelectorAll<HTMLElement>(".leaflet-marker-pane .leaflet-marker-icon")];
+const markerIcons = (frame: HTMLElement) => [
+  ...frame.querySelectorAll<HTMLElement>(".leaflet-marker-pane .leaflet-marker-icon"),
+];
 const callout = (frame: HTMLElement) => frame.querySelector(".map-callout")!;
 const waveFigures = (frame: HTMLElement) =>
   [...frame.querySelectorAll(".wave-overlay__figure")].map((element) => element.textContent);
-const wavePaths = (frame: HTMLElement, pane: "p" | "s") => frame.querySelectorAll(`.leaflet-tremora-${pane}-wave-pane path`);
+const wavePaths = (frame: HTMLElement, pane: "p" | "s") =>
+  frame.querySelectorAll(`.leaflet-tremora-${pane}-wave-pane path`);
 
 describe("JapanMapPanel", () => {
   it("frames the map with its title, tabs, legend, overlays and note", () => {
@@ -94,9 +104,20 @@ describe("JapanMapPanel", () => {
     ]);
     const legend = screen.getByRole("group", { name: "震度凡例" });
     expect([...legend.querySelectorAll(".intensity-legend__label")].map((label) => label.textContent)).toEqual([
-      "7", "6強", "6弱", "5強", "5弱", "4", "3", "2", "1", "0",
+      "7",
+      "6強",
+      "6弱",
+      "5強",
+      "5弱",
+      "4",
+      "3",
+      "2",
+      "1",
+      "0",
     ]);
-    expect(screen.getByRole("group", { name: "P波S波到達円の推定表示" }).textContent).toContain("P波/S波到達円（推定）");
+    expect(screen.getByRole("group", { name: "P波S波到達円の推定表示" }).textContent).toContain(
+      "P波/S波到達円（推定）",
+    );
     expect(panel.querySelector(".japan-map__note")?.textContent).toBe(
       "地図表示とP/S波到達円は簡易推定です。実際の揺れ到達や緊急地震速報とは異なる場合があります。",
     );
@@ -114,7 +135,11 @@ describe("JapanMapPanel", () => {
 
   it("draws one selected marker for the selected event, none for the others, and no reference markers", () => {
     const newest = quake({ id: "eq-new", maxIntensity: "2" });
-    const selected = quake({ id: "eq-old", maxIntensity: "6+", hypocenter: { name: "日向灘", region: null, latitude: 31.7, longitude: 132 } });
+    const selected = quake({
+      id: "eq-old",
+      maxIntensity: "6+",
+      hypocenter: { name: "日向灘", region: null, latitude: 31.7, longitude: 132 },
+    });
     const { frame } = renderPanel({ earthquakes: [newest, selected], selectedEarthquake: selected });
     const icons = markerIcons(frame);
     expect(icons).toHaveLength(1);
@@ -148,7 +173,11 @@ describe("JapanMapPanel", () => {
   it("draws the marker at the point the root resolved, not one of its own", () => {
     const event = quake();
     const point = { ...resolveEpicenter(event)!, latitude: 35.72, longitude: 138.45, isEstimated: true };
-    const { frame, rerenderPanel } = renderPanel({ earthquakes: [event], selectedEarthquake: event, selectedLocation: point });
+    const { frame, rerenderPanel } = renderPanel({
+      earthquakes: [event],
+      selectedEarthquake: event,
+      selectedLocation: point,
+    });
     expect(frame.querySelector(".quake-map-marker")?.classList.contains("is-estimated")).toBe(true);
 
     rerenderPanel({ earthquakes: [event], selectedEarthquake: event, selectedLocation: null });
@@ -157,15 +186,31 @@ describe("JapanMapPanel", () => {
 
   it("draws the home marker and overlay while a home point exists", () => {
     const home: HomeLocation = { id: "user-home", label: "自宅", address: null, latitude: 35.68, longitude: 139.77 };
-    const estimate: VibrationEstimate = { vibrationLevel: 1690, label: "Moderate", estimatedGal: 338, distanceKm: 80, effectiveDistanceKm: 80, home };
+    const estimate: VibrationEstimate = {
+      vibrationLevel: 1690,
+      label: "Moderate",
+      estimatedGal: 338,
+      distanceKm: 80,
+      effectiveDistanceKm: 80,
+      home,
+    };
     const event = quake();
-    const { frame, rerenderPanel } = renderPanel({ earthquakes: [event], selectedEarthquake: event, homeLocation: home, vibrationEstimate: estimate });
+    const { frame, rerenderPanel } = renderPanel({
+      earthquakes: [event],
+      selectedEarthquake: event,
+      homeLocation: home,
+      vibrationEstimate: estimate,
+    });
     expect(frame.querySelectorAll(".home-map-marker")).toHaveLength(1);
     const overlay = screen.getByRole("group", { name: "自宅拠点の推定振動表示" });
     expect([...overlay.children].map((line) => line.textContent)).toEqual(["Home", "Vibration: Moderate", "Gal: 338"]);
 
     rerenderPanel({ earthquakes: [event], selectedEarthquake: event, homeLocation: home, vibrationEstimate: null });
-    expect([...overlay.children].map((line) => line.textContent)).toEqual(["Home", "Vibration: Not available", "Gal: Not available"]);
+    expect([...overlay.children].map((line) => line.textContent)).toEqual([
+      "Home",
+      "Vibration: Not available",
+      "Gal: Not available",
+    ]);
 
     rerenderPanel({ earthquakes: [event], selectedEarthquake: event });
     expect(frame.querySelectorAll(".home-map-marker")).toHaveLength(0);
@@ -227,7 +272,8 @@ describe("JapanMapPanel wave circles", () => {
     vi.useFakeTimers({ now: Date.parse("2026-06-08T00:00:00Z") });
   });
 
-  const freshQuake = (overrides: Partial<EarthquakeEvent> = {}) => quake({ maxIntensity: "3", magnitude: 4, occurredAt: secondsAgo(30), ...overrides });
+  const freshQuake = (overrides: Partial<EarthquakeEvent> = {}) =>
+    quake({ maxIntensity: "3", magnitude: 4, occurredAt: secondsAgo(30), ...overrides });
 
   it("grows the circles every second and stops its clock when they expire", () => {
     const event = freshQuake();
@@ -261,7 +307,11 @@ describe("JapanMapPanel wave circles", () => {
     expect(frame.querySelector(".wave-overlay__legend-item--p")?.classList.contains("is-disabled")).toBe(true);
     expect(frame.querySelector(".wave-overlay__legend-item--s")?.classList.contains("is-disabled")).toBe(false);
 
-    rerenderPanel({ earthquakes: [event], selectedEarthquake: event, displaySettings: display({ showPWaveCircle: false, showSWaveCircle: false }) });
+    rerenderPanel({
+      earthquakes: [event],
+      selectedEarthquake: event,
+      displaySettings: display({ showPWaveCircle: false, showSWaveCircle: false }),
+    });
     expect(wavePaths(frame, "s")).toHaveLength(0);
     const frozen = waveFigures(frame);
     act(() => vi.advanceTimersByTime(3_000));

@@ -30,12 +30,22 @@ export function WaveCircles({ location, radii, settings }: WaveCirclesProps) {
     <>
       <Pane name={WAVE_PANES.p.name} style={{ zIndex: String(WAVE_PANES.p.zIndex) }}>
         {center && radii && visibility.p && (
-          <Circle center={center} radius={kmToMetres(radii.pWaveRadiusKm)} pathOptions={P_WAVE_PATH_OPTIONS} interactive={false} />
+          <Circle
+            center={center}
+            radius={kmToMetres(radii.pWaveRadiusKm)}
+            pathOptions={P_WAVE_PATH_OPTIONS}
+            interactive={false}
+          />
         )}
       </Pane>
       <Pane name={WAVE_PANES.s.name} style={{ zIndex: String(WAVE_PANES.s.zIndex) }}>
         {center && radii && visibility.s && (
-          <Circle center={center} radius={kmToMetres(radii.sWaveRadiusKm)} pathOptions={S_WAVE_PATH_OPTIONS} interactive={false} />
+          <Circle
+            center={center}
+            radius={kmToMetres(radii.sWaveRadiusKm)}
+            pathOptions={S_WAVE_PATH_OPTIONS}
+            interactive={false}
+          />
         )}
       </Pane>
     </>
@@ -61,7 +71,11 @@ export function WaveOverlay({ location, radii, settings }: WaveOverlayProps) {
         {legend.map((entry) => (
           <span
             key={entry.key}
-            className={["wave-overlay__legend-item", `wave-overlay__legend-item--${entry.key}`, !entry.enabled && "is-disabled"]
+            className={[
+              "wave-overlay__legend-item",
+              `wave-overlay__legend-item--${entry.key}`,
+              !entry.enabled && "is-disabled",
+            ]
               .filter(Boolean)
               .join(" ")}
           >

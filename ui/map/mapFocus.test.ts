@@ -132,7 +132,10 @@ describe("MapFocusController", () => {
     const { map, controller } = setup();
     expect(controller.focus(target(null))).toBe("overview");
     expect(map.calls).toEqual([
-      { method: "fitBounds", args: [japanOverviewBounds, { animate: true, duration: 0.75, maxZoom: 4, padding: [8, 8] }] },
+      {
+        method: "fitBounds",
+        args: [japanOverviewBounds, { animate: true, duration: 0.75, maxZoom: 4, padding: [8, 8] }],
+      },
     ]);
     expect(controller.focus(target(null))).toBe("unchanged");
     expect(map.calls).toHaveLength(1);
@@ -170,7 +173,10 @@ describe("MapFocusController", () => {
     expect(map.calls).toEqual([
       {
         method: "fitBounds",
-        args: [waveFocusBounds({ latitude: 38.1, longitude: 142.4 }, 70), { animate: true, duration: 0.75, maxZoom: 7, padding: [18, 18] }],
+        args: [
+          waveFocusBounds({ latitude: 38.1, longitude: 142.4 }, 70),
+          { animate: true, duration: 0.75, maxZoom: 7, padding: [18, 18] },
+        ],
       },
     ]);
     expect(lines.map((line) => line.message)).toEqual(["[earthquake-zoom] fitBounds"]);
@@ -236,7 +242,9 @@ describe("MapFocusController", () => {
 
   it("leaves the view unchanged for an event without a position, without recording it", () => {
     const { map, clock, lines, controller } = setup();
-    const event = eventAt(clock, 5, { hypocenter: { name: "震源調査中", region: null, latitude: null, longitude: null } });
+    const event = eventAt(clock, 5, {
+      hypocenter: { name: "震源調査中", region: null, latitude: null, longitude: null },
+    });
     expect(controller.focus(target(event, null))).toBe("skipped");
     expect(map.calls).toEqual([]);
     expect(lines).toHaveLength(1);
@@ -257,7 +265,11 @@ describe("MapFocusController", () => {
     const { map, clock, lines, controller } = setup();
     expect(controller.focus(target(eventAt(clock, 5), location))).toBe("skipped-invalid-coordinate");
     expect(map.calls).toEqual([]);
-    expect(lines[0]).toMatchObject({ level: "warn", message: "[earthquake-zoom] skipped invalid coordinate", details: { source: "none" } });
+    expect(lines[0]).toMatchObject({
+      level: "warn",
+      message: "[earthquake-zoom] skipped invalid coordinate",
+      details: { source: "none" },
+    });
   });
 
   it("refocuses when the wide-tsunami flag changes", () => {

@@ -150,13 +150,7 @@ const consoleLog: FocusLog = {
 };
 
 export type FocusOutcome =
-  | "unchanged"
-  | "suppressed"
-  | "skipped"
-  | "skipped-invalid-coordinate"
-  | "overview"
-  | "fitBounds"
-  | "setView";
+  "unchanged" | "suppressed" | "skipped" | "skipped-invalid-coordinate" | "overview" | "fitBounds" | "setView";
 
 const MANUAL_OPERATION_EVENTS = ["dragstart", "zoomstart"] as const;
 

@@ -74,7 +74,13 @@ describe("popups", () => {
   it("earthquake: name, time, magnitude and depth, intensity, estimate note", () => {
     const event = quake({ magnitude: 4.25, depthKm: 42.5, maxIntensity: "3" });
     const lines = earthquakePopupLines(event, estimated);
-    expect(texts(lines)).toEqual(["宮城県沖", formatDateTime(event.occurredAt), "M4.3 / 深さ42.5km", "震度3", "座標推定"]);
+    expect(texts(lines)).toEqual([
+      "宮城県沖",
+      formatDateTime(event.occurredAt),
+      "M4.3 / 深さ42.5km",
+      "震度3",
+      "座標推定",
+    ]);
     expect(lines[4].className).toBe("coordinate-note");
     expect(texts(earthquakePopupLines(event, exact))).not.toContain("座標推定");
   });
@@ -98,11 +104,36 @@ describe("wave overlay figures", () => {
     computeWaveRadii(quake({ occurredAt: "2026-06-08T00:00:00.000Z", ...overrides }), origin + seconds * 1000);
 
   it.each([
-    ["intensity 3, 30 s in", at(30, { maxIntensity: "3", magnitude: 4 }), exact, ["経過 30秒", "表示 2分00秒", "P 210km / S 120km"]],
-    ["the same at 120 s: expired", at(120, { maxIntensity: "3", magnitude: 4 }), exact, ["経過 2分00秒", "表示時間経過のため非表示"]],
-    ["intensity 6-, 143 s in", at(143, { maxIntensity: "6-" }), exact, ["経過 2分23秒", "表示 3分30秒", "P 1千km / S 572km"]],
-    ["dictionary point", at(10, { maxIntensity: "4" }), estimated, ["経過 10秒", "表示 2分00秒", "P 70km / S 40km", "座標推定"]],
-    ["fallback point", at(10, { maxIntensity: "4" }), fallback, ["経過 10秒", "表示 2分00秒", "P 70km / S 40km", "座標不明"]],
+    [
+      "intensity 3, 30 s in",
+      at(30, { maxIntensity: "3", magnitude: 4 }),
+      exact,
+      ["経過 30秒", "表示 2分00秒", "P 210km / S 120km"],
+    ],
+    [
+      "the same at 120 s: expired",
+      at(120, { maxIntensity: "3", magnitude: 4 }),
+      exact,
+      ["経過 2分00秒", "表示時間経過のため非表示"],
+    ],
+    [
+      "intensity 6-, 143 s in",
+      at(143, { maxIntensity: "6-" }),
+      exact,
+      ["経過 2分23秒", "表示 3分30秒", "P 1千km / S 572km"],
+    ],
+    [
+      "dictionary point",
+      at(10, { maxIntensity: "4" }),
+      estimated,
+      ["経過 10秒", "表示 2分00秒", "P 70km / S 40km", "座標推定"],
+    ],
+    [
+      "fallback point",
+      at(10, { maxIntensity: "4" }),
+      fallback,
+      ["経過 10秒", "表示 2分00秒", "P 70km / S 40km", "座標不明"],
+    ],
     ["no circles for intensity 2", at(10, { maxIntensity: "2", magnitude: 8 }), exact, ["表示対象なし"]],
   ])("%s", (_label, radii, location, expected) => {
     expect(waveOverlayLines(radii, location)).toEqual(expected);

@@ -67,7 +67,10 @@ function vibrationLines(estimate: VibrationEstimate | null | undefined): TextLin
   ];
 }
 
-export function homePopupLines(home: Pick<HomeLocation, "label">, estimate: VibrationEstimate | null | undefined): TextLine[] {
+export function homePopupLines(
+  home: Pick<HomeLocation, "label">,
+  estimate: VibrationEstimate | null | undefined,
+): TextLine[] {
   return [{ text: "Home", strong: true }, { text: home.label }, ...vibrationLines(estimate)];
 }
 

@@ -101,10 +101,31 @@ describe("icon descriptions", () => {
   });
 
   it.each([
-    ["reference", describeReferenceIcon(), "quake-leaflet-icon", 16, -8, 'class="quake-map-marker quake-map-marker--context"'],
+    [
+      "reference",
+      describeReferenceIcon(),
+      "quake-leaflet-icon",
+      16,
+      -8,
+      'class="quake-map-marker quake-map-marker--context"',
+    ],
     ["home", describeHomeIcon(), "home-leaflet-icon", 24, -10, '<span class="home-map-marker__core">H</span>'],
-    ["overseas M7.2", describeWorldIcon({ magnitude: 7.2, isEstimated: true }), "quake-leaflet-icon", 34, -17, 'class="world-map-marker world-map-marker--mag-7 is-estimated"'],
-    ["overseas M6.1", describeWorldIcon({ magnitude: 6.1, isEstimated: false }), "quake-leaflet-icon", 30, -15, '<span class="world-ring"></span><span class="world-core"></span>'],
+    [
+      "overseas M7.2",
+      describeWorldIcon({ magnitude: 7.2, isEstimated: true }),
+      "quake-leaflet-icon",
+      34,
+      -17,
+      'class="world-map-marker world-map-marker--mag-7 is-estimated"',
+    ],
+    [
+      "overseas M6.1",
+      describeWorldIcon({ magnitude: 6.1, isEstimated: false }),
+      "quake-leaflet-icon",
+      30,
+      -15,
+      '<span class="world-ring"></span><span class="world-core"></span>',
+    ],
   ])("%s icon", (_label, icon, container, size, popupY, fragment) => {
     expect(icon.containerClassName).toBe(container);
     expect(icon.iconSize).toEqual([size, size]);
@@ -114,7 +135,11 @@ describe("icon descriptions", () => {
   });
 
   it("cannot be steered into markup by an intensity value off the scale", () => {
-    const { html } = describeEarthquakeIcon({ maxIntensity: '"><img src=x>' as IntensityLevel, isSelected: false, isEstimated: false });
+    const { html } = describeEarthquakeIcon({
+      maxIntensity: '"><img src=x>' as IntensityLevel,
+      isSelected: false,
+      isEstimated: false,
+    });
     expect(html).not.toContain("<img");
   });
 });

@@ -19,12 +19,7 @@ export interface MarkerIconDescription {
 }
 
 export type IntensityMarkerClass =
-  | "intensity7"
-  | "intensity6"
-  | "intensity5"
-  | "intensity4"
-  | "intensity3"
-  | "intensity1";
+  "intensity7" | "intensity6" | "intensity5" | "intensity4" | "intensity3" | "intensity1";
 
 /** Marker colour class of an event's maximum intensity; weak and unknown share the blue. */
 export function intensityMarkerClass(level: IntensityLevel): IntensityMarkerClass {
@@ -64,7 +59,9 @@ const SMALLEST_WORLD_STYLE: WorldMagnitudeStyle = { className: "mag-3", sizePx: 
 
 /** Class and size of an overseas marker; a magnitude that is not a number draws the smallest. */
 export function worldMagnitudeStyle(magnitude: number): WorldMagnitudeStyle {
-  const row = Number.isFinite(magnitude) ? WORLD_MAGNITUDE_STYLES.find((style) => magnitude >= style.minMagnitude) : undefined;
+  const row = Number.isFinite(magnitude)
+    ? WORLD_MAGNITUDE_STYLES.find((style) => magnitude >= style.minMagnitude)
+    : undefined;
   return row ? { className: row.className, sizePx: row.sizePx } : SMALLEST_WORLD_STYLE;
 }
 
@@ -76,7 +73,10 @@ function element(tag: string, classes: readonly (string | false | null | undefin
   return `<${tag} class="${classAttribute(classes)}">${content}</${tag}>`;
 }
 
-function centred(size: number, popupOffsetY: number): Pick<MarkerIconDescription, "iconSize" | "iconAnchor" | "popupAnchor"> {
+function centred(
+  size: number,
+  popupOffsetY: number,
+): Pick<MarkerIconDescription, "iconSize" | "iconAnchor" | "popupAnchor"> {
   return { iconSize: [size, size], iconAnchor: [size / 2, size / 2], popupAnchor: [0, popupOffsetY] };
 }
 
@@ -93,7 +93,11 @@ export interface EarthquakeIconInput {
   isEstimated: boolean;
 }
 
-export function describeEarthquakeIcon({ maxIntensity, isSelected, isEstimated }: EarthquakeIconInput): MarkerIconDescription {
+export function describeEarthquakeIcon({
+  maxIntensity,
+  isSelected,
+  isEstimated,
+}: EarthquakeIconInput): MarkerIconDescription {
   const classes = [
     "quake-map-marker",
     `quake-map-marker--${intensityMarkerClass(maxIntensity)}`,

@@ -139,7 +139,18 @@ export function feedDeliveryLabel(event: Pick<EarthquakeEvent, "feedDelivery">):
   }
 }
 
-const REPORT_WORDS = ["第一報", "第二報", "第三報", "第四報", "第五報", "第六報", "第七報", "第八報", "第九報", "第十報"];
+const REPORT_WORDS = [
+  "第一報",
+  "第二報",
+  "第三報",
+  "第四報",
+  "第五報",
+  "第六報",
+  "第七報",
+  "第八報",
+  "第九報",
+  "第十報",
+];
 
 /** 第一報…第十報, then 第11報; anything missing or up to 1 is the first report. */
 export function reportNumberLabel(reportNumber: number | null | undefined): string {

@@ -70,7 +70,10 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const [testTsunami] = useState<TsunamiStatus | null>(null);
   const [drawerOpen, setDrawerOpen] = useState(false);
 
-  const shownEarthquakes = useMemo(() => shownEarthquakeList(earthquakes, testEarthquake), [earthquakes, testEarthquake]);
+  const shownEarthquakes = useMemo(
+    () => shownEarthquakeList(earthquakes, testEarthquake),
+    [earthquakes, testEarthquake],
+  );
   const listEarthquakes = useMemo(() => listEarthquakeRows(shownEarthquakes), [shownEarthquakes]);
   const { selectedId, select } = useAutoSelection(shownEarthquakes);
   const selectedEarthquake = findSelectedEarthquake(shownEarthquakes, selectedId);

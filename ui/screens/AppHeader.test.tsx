@@ -19,7 +19,9 @@ const status = (serverConnectionStatus: MonitorStatus["serverConnectionStatus"])
 describe("AppHeader", () => {
   it("shows identity, notification state, status and the settings button", () => {
     const onOpen = vi.fn();
-    const { container } = render(<AppHeader status={status("offline")} notificationEnabled={false} onOpenSettings={onOpen} />);
+    const { container } = render(
+      <AppHeader status={status("offline")} notificationEnabled={false} onOpenSettings={onOpen} />,
+    );
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Tremora");
     expect(container.textContent).toContain("地震・津波・海外地震・システム状態を常時確認するデスクトップアプリ");
     expect(container.querySelector(".header-metric--compact")?.textContent).toBe("通知OFF");
@@ -32,7 +34,9 @@ describe("AppHeader", () => {
 
   it("ticks the clock every second and stops when removed", () => {
     vi.useFakeTimers({ now: new Date("2026-06-08T00:49:13.000Z") });
-    const { container, unmount } = render(<AppHeader status={status("connected")} notificationEnabled onOpenSettings={() => {}} />);
+    const { container, unmount } = render(
+      <AppHeader status={status("connected")} notificationEnabled onOpenSettings={() => {}} />,
+    );
     const clock = () => container.querySelector(".header-metric__value--clock")?.textContent;
     expect(clock()).toBe(formatDateTime("2026-06-08T00:49:13.000Z"));
     act(() => vi.advanceTimersByTime(1000));

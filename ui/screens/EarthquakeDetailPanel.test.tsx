@@ -13,7 +13,9 @@ afterEach(cleanup);
 const home: HomeLocation = { id: "user-home", label: "自宅", address: null, latitude: 31.6, longitude: 130.55 };
 const quake = (change: Partial<EarthquakeEvent> = {}): EarthquakeEvent => ({ ...DEMO_EARTHQUAKES[0], ...change });
 const unplaced = quake({ hypocenter: { name: "震源調査中", region: null, latitude: null, longitude: null } });
-const dictionaryPlaced = quake({ hypocenter: { name: "山梨県中・西部", region: null, latitude: null, longitude: null } });
+const dictionaryPlaced = quake({
+  hypocenter: { name: "山梨県中・西部", region: null, latitude: null, longitude: null },
+});
 
 /** The selected event's point is resolved as the root resolves it, unless a test gives one. */
 function renderDetail(props: Partial<EarthquakeDetailPanelProps> = {}) {
@@ -51,7 +53,16 @@ describe("EarthquakeDetailPanel earthquake tab", () => {
     expect(region.className).toBe("panel panel--purple area-detail");
     const values = cards(region);
     expect(Object.keys(values)).toEqual([
-      "種別", "受信", "発生時刻", "震源地", "北緯", "東経", "マグニチュード", "深さ", "最大震度", "津波情報",
+      "種別",
+      "受信",
+      "発生時刻",
+      "震源地",
+      "北緯",
+      "東経",
+      "マグニチュード",
+      "深さ",
+      "最大震度",
+      "津波情報",
     ]);
     expect(values).toMatchObject({
       種別: "地震情報",
@@ -69,7 +80,11 @@ describe("EarthquakeDetailPanel earthquake tab", () => {
   });
 
   it.each<[string, Partial<EarthquakeEvent>, RegExp]>([
-    ["a test event shows the year", { kind: "test", displayOccurredAt: "2011-03-11T14:46:00+09:00" }, /^\d{4}\/\d\d\/\d\d \d\d:\d\d（第一報）$/],
+    [
+      "a test event shows the year",
+      { kind: "test", displayOccurredAt: "2011-03-11T14:46:00+09:00" },
+      /^\d{4}\/\d\d\/\d\d \d\d:\d\d（第一報）$/,
+    ],
     ["a second report", { reportNumber: 2 }, /（第二報）$/],
     ["a final report", { reportNumber: 3, isFinal: true }, /（最終報）$/],
   ])("発生時刻: %s", (_name, change, pattern) => {
@@ -110,7 +125,12 @@ describe("EarthquakeDetailPanel earthquake tab", () => {
     expect(estimate).not.toBeNull();
     const { region } = renderDetail({ selectedEarthquake: event, vibrationEstimate: estimate, homeLocation: home });
     const values = cards(region);
-    expect(Object.keys(values).slice(9, 13)).toEqual(["Vibration Level", "Estimated Gal", "Distance from Home", "Home"]);
+    expect(Object.keys(values).slice(9, 13)).toEqual([
+      "Vibration Level",
+      "Estimated Gal",
+      "Distance from Home",
+      "Home",
+    ]);
     expect(values["Vibration Level"]).toBe(`${estimate!.vibrationLevel} / ${estimate!.label}`);
     expect(values["Estimated Gal"]).toBe(`${estimate!.estimatedGal} gal`);
     expect(values["Distance from Home"]).toBe(`${Math.round(estimate!.distanceKm)} km`);
@@ -151,7 +171,12 @@ describe("EarthquakeDetailPanel other tabs", () => {
     const bare: TsunamiStatus = { ...DEMO_TSUNAMI_BULLETINS.normal };
     const { region, rerender, props } = renderDetail({ tsunami: bare });
     openTab(region, "津波情報");
-    expect(cards(region)).toMatchObject({ 対象地域: "対象地域なし", 第1波到達: "不明", 最大波予想: "不明", 到達地点: "不明 " });
+    expect(cards(region)).toMatchObject({
+      対象地域: "対象地域なし",
+      第1波到達: "不明",
+      最大波予想: "不明",
+      到達地点: "不明 ",
+    });
     rerender(<EarthquakeDetailPanel {...props} tsunami={null} />);
     expect(region.textContent).toContain("津波情報を受信していません。");
   });
@@ -160,7 +185,9 @@ describe("EarthquakeDetailPanel other tabs", () => {
     const { region } = renderDetail();
     openTab(region, "推定震度分布");
     expect(region.querySelector(".intensity-estimate strong")?.textContent).toBe("拠点設定後に推定表示します");
-    expect(region.textContent).toContain("設定ドロワーでHomeを設定すると、Vibration Level と Estimated Gal を表示します。");
+    expect(region.textContent).toContain(
+      "設定ドロワーでHomeを設定すると、Vibration Level と Estimated Gal を表示します。",
+    );
   });
 
   it("shows the estimate on the intensity tab with a home point", () => {

@@ -2,13 +2,7 @@ import { useState, type ReactNode } from "react";
 import type { ResolvedLocation } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import { estimatedGalText, vibrationLevelText, type VibrationEstimate } from "../geo/vibration";
-import {
-  coordinateLabel,
-  formatDateMinute,
-  formatDepth,
-  formatMagnitude,
-  formatMonthDayTime,
-} from "../model/format";
+import { coordinateLabel, formatDateMinute, formatDepth, formatMagnitude, formatMonthDayTime } from "../model/format";
 import {
   alertKindLabel,
   areaNamesOrNone,
@@ -146,7 +140,8 @@ export function EarthquakeDetailPanel({
   homeLocation,
 }: EarthquakeDetailPanelProps) {
   const [tab, setTab] = useState<DetailTab>("earthquake");
-  const showsHomeRows = tab === "earthquake" && selectedEarthquake !== null && vibrationEstimate !== null && homeLocation !== null;
+  const showsHomeRows =
+    tab === "earthquake" && selectedEarthquake !== null && vibrationEstimate !== null && homeLocation !== null;
   const officialUrl = `${JMA_MAP_BASE}#contents=${tab === "tsunami" ? "tsunami" : "earthquake_map"}`;
 
   let content: ReactNode;

@@ -21,16 +21,20 @@ describe("EarthquakeListPanel", () => {
   it("draws one row per event with its nine cells, and marks the selected row", () => {
     const { region, rows } = renderList(DEMO_EARTHQUAKES, DEMO_EARTHQUAKES[1].id);
     expect(region.className).toBe("panel panel--blue area-latest");
-    expect(within(region).getAllByRole("columnheader").map((cell) => cell.textContent)).toEqual([
-      "種別", "日付", "発生時刻", "震源地", "北緯", "東経", "M", "深さ", "最大震度",
-    ]);
+    expect(
+      within(region)
+        .getAllByRole("columnheader")
+        .map((cell) => cell.textContent),
+    ).toEqual(["種別", "日付", "発生時刻", "震源地", "北緯", "東経", "M", "深さ", "最大震度"]);
     expect(rows()).toHaveLength(5);
     const cells = Array.from(rows()[0].cells).map((cell) => cell.textContent);
     expect(cells[0]).toBe("地震情報");
     expect(cells[1]).toMatch(/^\d\d\/\d\d$/);
     expect(cells[2]).toMatch(/^\d\d:\d\d$/);
     expect(cells.slice(3)).toEqual(["奄美大島北西沖", "28.60°N", "128.70°E", "M6.0", "20km", "震度3"]);
-    expect(rows()[0].cells[8].querySelector(".severity-badge")?.className).toBe("severity-badge severity-badge--advisory is-compact");
+    expect(rows()[0].cells[8].querySelector(".severity-badge")?.className).toBe(
+      "severity-badge severity-badge--advisory is-compact",
+    );
     expect(rows().map((row) => row.classList.contains("is-selected"))).toEqual([false, true, false, false, false]);
     expect(within(region).getByRole("button", { name: /^表示中/ }).textContent).toBe("表示中 5 件");
     expect(region.textContent).toContain("* は震源地名からの推定座標");
@@ -64,7 +68,10 @@ describe("EarthquakeListPanel", () => {
   });
 
   it("shows a hostile place name as text and keeps repeated ids apart", () => {
-    const hostile = { ...DEMO_EARTHQUAKES[0], hypocenter: { ...DEMO_EARTHQUAKES[0].hypocenter, name: "<img src=x onerror=alert(1)>" } };
+    const hostile = {
+      ...DEMO_EARTHQUAKES[0],
+      hypocenter: { ...DEMO_EARTHQUAKES[0].hypocenter, name: "<img src=x onerror=alert(1)>" },
+    };
     const error = vi.spyOn(console, "error");
     const { region, rows } = renderList([hostile, hostile]);
     expect(rows()[0].cells[3].textContent).toBe("<img src=x onerror=alert(1)>");

@@ -24,7 +24,11 @@ function rowKeys(earthquakes: readonly EarthquakeEvent[]): string[] {
   });
 }
 
-export function EarthquakeListPanel({ earthquakes, selectedEarthquakeId, onSelectEarthquake }: EarthquakeListPanelProps) {
+export function EarthquakeListPanel({
+  earthquakes,
+  selectedEarthquakeId,
+  onSelectEarthquake,
+}: EarthquakeListPanelProps) {
   const keys = rowKeys(earthquakes);
   const selectOnKey = (event: KeyboardEvent<HTMLTableRowElement>, id: string) => {
     if (event.key !== "Enter" && event.key !== " ") return;
@@ -58,7 +62,11 @@ export function EarthquakeListPanel({ earthquakes, selectedEarthquakeId, onSelec
                   return (
                     <tr
                       key={keys[index]}
-                      className={event.id === selectedEarthquakeId ? "earthquake-table__row is-selected" : "earthquake-table__row"}
+                      className={
+                        event.id === selectedEarthquakeId
+                          ? "earthquake-table__row is-selected"
+                          : "earthquake-table__row"
+                      }
                       tabIndex={0}
                       onClick={() => onSelectEarthquake(event.id)}
                       onKeyDown={(keyEvent) => selectOnKey(keyEvent, event.id)}

@@ -7,8 +7,18 @@ describe("autoSelect", () => {
   it.each<[string, string[], SelectionState, SelectionState]>([
     ["empty list clears the selection and the remembered top", [], { selectedId: "a", topId: "a" }, INITIAL_SELECTION],
     ["first list selects its top", ["a", "b"], INITIAL_SELECTION, { selectedId: "a", topId: "a" }],
-    ["a new top record takes the user's pick", ["n", "a", "b", "c"], { selectedId: "c", topId: "a" }, { selectedId: "n", topId: "n" }],
-    ["a pick that left the list goes back to the top", ["a", "b"], { selectedId: "c", topId: "a" }, { selectedId: "a", topId: "a" }],
+    [
+      "a new top record takes the user's pick",
+      ["n", "a", "b", "c"],
+      { selectedId: "c", topId: "a" },
+      { selectedId: "n", topId: "n" },
+    ],
+    [
+      "a pick that left the list goes back to the top",
+      ["a", "b"],
+      { selectedId: "c", topId: "a" },
+      { selectedId: "a", topId: "a" },
+    ],
   ])("%s", (_name, ids, state, expected) => {
     expect(autoSelect(list(...ids), state)).toEqual(expected);
   });

@@ -3,7 +3,13 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { EarthquakeEvent } from "../model/records";
 import { DEMO_EARTHQUAKES } from "../demo/demoData";
-import { flashKey, INITIAL_FLASH_MEMORY, MAGNITUDE_FLASH_MS, magnitudeFlashStep, type FlashMemory } from "./magnitudeFlash";
+import {
+  flashKey,
+  INITIAL_FLASH_MEMORY,
+  MAGNITUDE_FLASH_MS,
+  magnitudeFlashStep,
+  type FlashMemory,
+} from "./magnitudeFlash";
 import { useMagnitudeFlash } from "./useMagnitudeFlash";
 
 function quake(id: string, magnitude: number | null, extra: Partial<EarthquakeEvent> = {}): EarthquakeEvent {
@@ -35,7 +41,11 @@ describe("magnitudeFlashStep", () => {
       [false, true, false],
     ],
     ["a large record below the top does not flash", [[], [quake("small", 3), quake("big", 6.5)]], [false, false]],
-    ["a baseline record returning to the top does not flash", [[baselineBig], [quake("x", 3), baselineBig], [baselineBig]], [false, false, false]],
+    [
+      "a baseline record returning to the top does not flash",
+      [[baselineBig], [quake("x", 3), baselineBig], [baselineBig]],
+      [false, false, false],
+    ],
   ])("%s", (_name, lists, expected) => {
     expect(flashes(...lists)).toEqual(expected);
   });
@@ -74,7 +84,9 @@ describe("useMagnitudeFlash", () => {
   });
 
   it("cancels its timer when the root goes away", () => {
-    const { rerender, unmount } = renderHook(({ list }) => useMagnitudeFlash(list), { initialProps: { list: [] as EarthquakeEvent[] } });
+    const { rerender, unmount } = renderHook(({ list }) => useMagnitudeFlash(list), {
+      initialProps: { list: [] as EarthquakeEvent[] },
+    });
     rerender({ list: [quake("a", 6.1)] });
     expect(vi.getTimerCount()).toBe(1);
     unmount();

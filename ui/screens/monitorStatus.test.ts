@@ -42,10 +42,28 @@ describe("buildMonitorStatus roll-up", () => {
     ["history refill running", { isLoading: true }, {}, "connecting", "connecting"],
     ["socket connecting", { webSocketStatus: "connecting" }, {}, "connecting", "connecting"],
     ["socket reconnecting", { webSocketStatus: "reconnecting" }, {}, "connecting", "connecting"],
-    ["socket error only is degraded, shown as connected to the server", { webSocketStatus: "error" }, {}, "degraded", "connected"],
+    [
+      "socket error only is degraded, shown as connected to the server",
+      { webSocketStatus: "error" },
+      {},
+      "degraded",
+      "connected",
+    ],
     ["earthquake error beats a connecting tsunami feed", { errorMessage: "x" }, { isLoading: true }, "error", "error"],
-    ["tsunami error beats a connecting socket", { webSocketStatus: "reconnecting" }, { errorMessage: "x" }, "error", "error"],
-    ["tsunami loading beats a degraded socket", { webSocketStatus: "error" }, { isLoading: true }, "connecting", "connecting"],
+    [
+      "tsunami error beats a connecting socket",
+      { webSocketStatus: "reconnecting" },
+      { errorMessage: "x" },
+      "error",
+      "error",
+    ],
+    [
+      "tsunami loading beats a degraded socket",
+      { webSocketStatus: "error" },
+      { isLoading: true },
+      "connecting",
+      "connecting",
+    ],
     ["connecting beats a socket error text", { isLoading: true, errorMessage: "x" }, {}, "connecting", "connecting"],
   ])("%s", (_name, quake, tsunami, dataFetch, server) => {
     const status = buildMonitorStatus(quakeStatus(quake), tsunami === null ? null : tsunamiStatus(tsunami));
@@ -55,16 +73,26 @@ describe("buildMonitorStatus roll-up", () => {
 
   it.each<[string, Partial<EarthquakeFeedStatus>, Partial<TsunamiFeedStatus> | null, string]>([
     ["earthquake error first", { errorMessage: "E", webSocketMessage: "W" }, { errorMessage: "T" }, "E"],
-    ["then the socket message", { webSocketMessage: "リアルタイム受信中" }, { errorMessage: "T" }, "リアルタイム受信中"],
+    [
+      "then the socket message",
+      { webSocketMessage: "リアルタイム受信中" },
+      { errorMessage: "T" },
+      "リアルタイム受信中",
+    ],
     ["then the tsunami error", {}, { errorMessage: "T" }, "T"],
     ["else the default", {}, {}, DEFAULT_STATUS_MESSAGE],
     ["empty texts count as unset", { errorMessage: "", webSocketMessage: "" }, null, DEFAULT_STATUS_MESSAGE],
   ])("message: %s", (_name, quake, tsunami, message) => {
-    expect(buildMonitorStatus(quakeStatus(quake), tsunami === null ? null : tsunamiStatus(tsunami)).message).toBe(message);
+    expect(buildMonitorStatus(quakeStatus(quake), tsunami === null ? null : tsunamiStatus(tsunami)).message).toBe(
+      message,
+    );
   });
 
   it.each<[Partial<EarthquakeFeedStatus>, string]>([
-    [{ lastSuccessfulFetchedAt: "2026-06-08T01:00:00.000Z", lastFetchedAt: "2026-06-08T02:00:00.000Z" }, "2026-06-08T01:00:00.000Z"],
+    [
+      { lastSuccessfulFetchedAt: "2026-06-08T01:00:00.000Z", lastFetchedAt: "2026-06-08T02:00:00.000Z" },
+      "2026-06-08T01:00:00.000Z",
+    ],
     [{ lastFetchedAt: "2026-06-08T02:00:00.000Z" }, "2026-06-08T02:00:00.000Z"],
     [{}, DEMO_MONITOR_STATUS.lastFetchedAt],
   ])("lastFetchedAt from %o; start and version from the demo status", (quake, expected) => {

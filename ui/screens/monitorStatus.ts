@@ -24,17 +24,16 @@ export function earthquakeConnectionState(
 }
 
 /** Without a tsunami feed status there is nothing to roll up; it reads as connected. */
-export function tsunamiConnectionState(status: Pick<TsunamiFeedStatus, "isLoading" | "errorMessage"> | null): RolledState {
+export function tsunamiConnectionState(
+  status: Pick<TsunamiFeedStatus, "isLoading" | "errorMessage"> | null,
+): RolledState {
   if (!status) return "connected";
   if (status.isLoading) return "connecting";
   if (isSet(status.errorMessage)) return "error";
   return "connected";
 }
 
-export function buildMonitorStatus(
-  earthquake: EarthquakeFeedStatus,
-  tsunami: TsunamiFeedStatus | null,
-): MonitorStatus {
+export function buildMonitorStatus(earthquake: EarthquakeFeedStatus, tsunami: TsunamiFeedStatus | null): MonitorStatus {
   const quakeState = earthquakeConnectionState(earthquake);
   const tsunamiState = tsunamiConnectionState(tsunami);
   let overall: RolledState = "connected";

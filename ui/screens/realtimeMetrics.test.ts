@@ -31,9 +31,25 @@ describe("realtime metrics record", () => {
   it("detail stage: event fields, delays from receipt, no map fields", () => {
     const record = buildRealtimeMetricsRecord("realtime-detail-reflected", socketEvent, placement, NOW);
     expect(Object.keys(record)).toEqual([
-      "stage", "eventId", "trackingKey", "hypocenterName", "magnitude", "maxIntensity", "feedDelivery",
-      "occurredAt", "announcedAt", "updatedAt", "receivedAt", "stateUpdatedAt", "detailUpdatedAt", "mapUpdatedAt",
-      "externalDelayMs", "announceToReceiveDelayMs", "stateDelayMs", "detailDelayMs", "mapDelayMs",
+      "stage",
+      "eventId",
+      "trackingKey",
+      "hypocenterName",
+      "magnitude",
+      "maxIntensity",
+      "feedDelivery",
+      "occurredAt",
+      "announcedAt",
+      "updatedAt",
+      "receivedAt",
+      "stateUpdatedAt",
+      "detailUpdatedAt",
+      "mapUpdatedAt",
+      "externalDelayMs",
+      "announceToReceiveDelayMs",
+      "stateDelayMs",
+      "detailDelayMs",
+      "mapDelayMs",
     ]);
     expect(record).toMatchObject({
       stage: "realtime-detail-reflected",
@@ -49,7 +65,11 @@ describe("realtime metrics record", () => {
   });
 
   it.each<[string, ResolvedLocation | null, object]>([
-    ["with a point", placement, { hasCoordinates: true, coordinateSource: "hypocenter", latitude: 28.6, longitude: 128.7 }],
+    [
+      "with a point",
+      placement,
+      { hasCoordinates: true, coordinateSource: "hypocenter", latitude: 28.6, longitude: 128.7 },
+    ],
     ["without placement", null, { hasCoordinates: false, coordinateSource: "none", latitude: null, longitude: null }],
     [
       "with a fallback point",
@@ -58,7 +78,13 @@ describe("realtime metrics record", () => {
     ],
   ])("map stage %s", (_name, point, expected) => {
     const record = buildRealtimeMetricsRecord("realtime-map-reflected", socketEvent, point, NOW);
-    expect(record).toMatchObject({ detailUpdatedAt: null, mapUpdatedAt: "2026-06-08T00:49:30.500Z", detailDelayMs: null, mapDelayMs: 500, ...expected });
+    expect(record).toMatchObject({
+      detailUpdatedAt: null,
+      mapUpdatedAt: "2026-06-08T00:49:30.500Z",
+      detailDelayMs: null,
+      mapDelayMs: 500,
+      ...expected,
+    });
   });
 
   it("gives null for missing instants and 0 for a receipt before the origin", () => {
@@ -68,8 +94,19 @@ describe("realtime metrics record", () => {
       null,
       NOW,
     );
-    expect(record).toMatchObject({ receivedAt: null, stateUpdatedAt: null, trackingKey: null, externalDelayMs: null, detailDelayMs: null });
-    const early = buildRealtimeMetricsRecord("realtime-detail-reflected", { ...socketEvent, receivedAt: "2026-06-08T00:00:00.000Z" }, null, NOW);
+    expect(record).toMatchObject({
+      receivedAt: null,
+      stateUpdatedAt: null,
+      trackingKey: null,
+      externalDelayMs: null,
+      detailDelayMs: null,
+    });
+    const early = buildRealtimeMetricsRecord(
+      "realtime-detail-reflected",
+      { ...socketEvent, receivedAt: "2026-06-08T00:00:00.000Z" },
+      null,
+      NOW,
+    );
     expect(early.externalDelayMs).toBe(0);
   });
 });
@@ -99,7 +136,11 @@ describe("reportRealtimeMetrics", () => {
       expect(command).toBe(HostCommand.appendTestLog);
       const line = JSON.parse(args.line);
       expect(Object.keys(line).slice(0, 4)).toEqual(["loggedAt", "scenario", "step", "stage"]);
-      expect(line).toMatchObject({ scenario: "realtime-route", step: "realtime-detail-reflected", eventId: event.eventId });
+      expect(line).toMatchObject({
+        scenario: "realtime-route",
+        step: "realtime-detail-reflected",
+        eventId: event.eventId,
+      });
     }
   });
 });
@@ -112,7 +153,9 @@ describe("reflection signatures", () => {
     ["another id", { id: "other" }, true],
     ["an unrelated field", { headline: "別の見出し", isNew: false }, false],
   ])("detail changes with %s: %s", (_name, change, changes) => {
-    expect(detailReflectionSignature({ ...socketEvent, ...change }) !== detailReflectionSignature(socketEvent)).toBe(changes);
+    expect(detailReflectionSignature({ ...socketEvent, ...change }) !== detailReflectionSignature(socketEvent)).toBe(
+      changes,
+    );
   });
 
   it("map also changes when only the point moves", () => {

@@ -67,7 +67,13 @@ export function reportRealtimeMetrics(record: RealtimeMetricsRecord, event: Eart
 
 /** What makes the detail panel show a different report. */
 export function detailReflectionSignature(event: EarthquakeEvent): string {
-  return JSON.stringify([event.eventId, event.id, event.reportNumber ?? null, event.stateUpdatedAt ?? null, event.updatedAt]);
+  return JSON.stringify([
+    event.eventId,
+    event.id,
+    event.reportNumber ?? null,
+    event.stateUpdatedAt ?? null,
+    event.updatedAt,
+  ]);
 }
 
 /** What makes the map show a different report or point. */

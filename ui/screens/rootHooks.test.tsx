@@ -19,17 +19,26 @@ afterEach(() => {
 });
 
 describe("useRealtimeMetrics", () => {
-  const socketEvent: EarthquakeEvent = { ...DEMO_EARTHQUAKES[0], feedDelivery: "websocket", receivedAt: "2026-06-08T00:49:30.000Z" };
+  const socketEvent: EarthquakeEvent = {
+    ...DEMO_EARTHQUAKES[0],
+    feedDelivery: "websocket",
+    receivedAt: "2026-06-08T00:49:30.000Z",
+  };
   const point = resolvedPoint(28.6, 128.7);
 
   function stagesOf(info: { mock: { calls: unknown[][] } }): string[] {
-    return info.mock.calls.filter((call) => call[0] === "[realtime]").map((call) => (call[1] as { stage: string }).stage);
+    return info.mock.calls
+      .filter((call) => call[0] === "[realtime]")
+      .map((call) => (call[1] as { stage: string }).stage);
   }
 
   it("reports each stage once per change, only for socket-delivered records", () => {
     const info = vi.spyOn(console, "info").mockImplementation(() => {});
     const { rerender } = renderHook(({ event, placement }) => useRealtimeMetrics(event, placement), {
-      initialProps: { event: { ...DEMO_EARTHQUAKES[0] } as EarthquakeEvent | null, placement: point as ResolvedLocation | null },
+      initialProps: {
+        event: { ...DEMO_EARTHQUAKES[0] } as EarthquakeEvent | null,
+        placement: point as ResolvedLocation | null,
+      },
       wrapper: StrictMode,
     });
     expect(stagesOf(info)).toEqual([]);
@@ -55,9 +64,12 @@ describe("useStartupScenario", () => {
   it("runs the named scenario once, also under the development double mount, and cancels it on unmount", async () => {
     const cancel = vi.fn();
     const run = vi.fn(() => cancel);
-    const { unmount } = renderHook(() => useStartupScenario(Promise.resolve("realtime-route"), { "realtime-route": run }), {
-      wrapper: StrictMode,
-    });
+    const { unmount } = renderHook(
+      () => useStartupScenario(Promise.resolve("realtime-route"), { "realtime-route": run }),
+      {
+        wrapper: StrictMode,
+      },
+    );
     await vi.waitFor(() => expect(run).toHaveBeenCalledOnce());
     unmount();
     expect(cancel).toHaveBeenCalledOnce();

@@ -20,7 +20,12 @@ const cleared = (names: string[], id = "cleared-1"): TsunamiStatus => ({
 describe("isClearedTsunamiNotice", () => {
   it.each<[string, TsunamiStatus | null, TsunamiStatus, boolean]>([
     ["a warning cleared for a named coast", warning, cleared(["宮城県"]), true],
-    ["an inactive record with an active grade counts as in force", { ...advisory, isActive: false }, cleared(["奄美"]), true],
+    [
+      "an inactive record with an active grade counts as in force",
+      { ...advisory, isActive: false },
+      cleared(["奄美"]),
+      true,
+    ],
     ["nothing was in force", normal, cleared(["宮城県"]), false],
     ["no previous record", null, cleared(["宮城県"]), false],
     ["only placeholder names", warning, cleared(["対象地域なし", " 不明 ", "対象地域不明", "  "]), false],

@@ -12,7 +12,12 @@ import {
 
 const advisory = DEMO_TSUNAMI_BULLETINS.advisory;
 const warning = DEMO_TSUNAMI_BULLETINS.warning;
-const live = (change: Partial<TsunamiStatus>): TsunamiStatus => ({ ...advisory, id: "tsunami-live-1", source: "p2p_quake", ...change });
+const live = (change: Partial<TsunamiStatus>): TsunamiStatus => ({
+  ...advisory,
+  id: "tsunami-live-1",
+  source: "p2p_quake",
+  ...change,
+});
 
 /** Runs the check over successive bulletins, the alert flag derived as the root derives it. */
 function opens(...bulletins: (TsunamiStatus | null)[]): boolean[] {
@@ -29,13 +34,25 @@ describe("tsunami popup", () => {
     ["the bulletin present at start is the baseline", [advisory, advisory], [false, false]],
     ["no bulletin at all never opens", [null, null], [false, false]],
     ["a new advisory opens once", [null, live({}), live({})], [false, true, false]],
-    ["a changed headline alone does not open again", [null, live({}), live({ headline: "津波注意報 継続中" })], [false, true, false]],
-    ["a new announcedAt opens again", [null, live({}), live({ announcedAt: "2026-06-08T10:05:00+09:00" })], [false, true, true]],
+    [
+      "a changed headline alone does not open again",
+      [null, live({}), live({ headline: "津波注意報 継続中" })],
+      [false, true, false],
+    ],
+    [
+      "a new announcedAt opens again",
+      [null, live({}), live({ announcedAt: "2026-06-08T10:05:00+09:00" })],
+      [false, true, true],
+    ],
     ["a higher grade opens again", [null, live({}), live({ grade: "tsunami_warning" })], [false, true, true]],
     ["the first live poll after the demo baseline opens", [advisory, live({})], [false, true]],
     ["an inactive record never opens", [null, live({ isActive: false })], [false, false]],
     ["an active flag on a quiet grade never opens", [null, live({ grade: "forecast" })], [false, false]],
-    ["going back to a handled bulletin does not reopen", [null, live({}), DEMO_TSUNAMI_BULLETINS.normal, live({})], [false, true, false, false]],
+    [
+      "going back to a handled bulletin does not reopen",
+      [null, live({}), DEMO_TSUNAMI_BULLETINS.normal, live({})],
+      [false, true, false, false],
+    ],
   ])("%s", (_name, bulletins, expected) => {
     expect(opens(...bulletins)).toEqual(expected);
   });

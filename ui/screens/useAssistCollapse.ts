@@ -6,7 +6,10 @@ import { AssistWindowSizer, readCollapsedFlag, storeCollapsedFlag } from "./assi
  * size follow every change; an active tsunami alert expands the column at
  * once, so it can never stay hidden during an alert.
  */
-export function useAssistCollapse(tsunamiAlertActive: boolean, sizer?: AssistWindowSizer): {
+export function useAssistCollapse(
+  tsunamiAlertActive: boolean,
+  sizer?: AssistWindowSizer,
+): {
   collapsed: boolean;
   toggle: () => void;
 } {

@@ -28,7 +28,10 @@ export function useRealtimeMetrics(selected: EarthquakeEvent | null, placement: 
       const detail = detailReflectionSignature(selected);
       if (detail !== detailSignature.current) {
         detailSignature.current = detail;
-        reportRealtimeMetrics(buildRealtimeMetricsRecord("realtime-detail-reflected", selected, placement, now), selected);
+        reportRealtimeMetrics(
+          buildRealtimeMetricsRecord("realtime-detail-reflected", selected, placement, now),
+          selected,
+        );
       }
       const map = mapReflectionSignature(selected, placement);
       if (map !== mapSignature.current) {

@@ -25,7 +25,8 @@ export function useTsunamiPopup(
       memory.current = step.memory;
       if (!step.open) return;
       setOpen(true);
-      if (step.historyEntry) record.current?.(step.historyEntry.title, step.historyEntry.body, step.historyEntry.severity);
+      if (step.historyEntry)
+        record.current?.(step.historyEntry.title, step.historyEntry.body, step.historyEntry.severity);
     },
     // The whole record is read, but only these fields decide whether the check runs.
     [alertActive, id, grade, announcedAt, headline, actionMessage],

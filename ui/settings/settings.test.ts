@@ -167,7 +167,10 @@ describe("hostile input", () => {
         throw new Error("boom");
       },
     };
-    expect(notificationsOf({ version: 3, notifications })).toMatchObject({ soundEnabled: true, soundVolumePercent: 55 });
+    expect(notificationsOf({ version: 3, notifications })).toMatchObject({
+      soundEnabled: true,
+      soundVolumePercent: 55,
+    });
 
     const { proxy, revoke } = Proxy.revocable({}, {});
     revoke();
@@ -177,7 +180,10 @@ describe("hostile input", () => {
 
   it("ignores deeply nested junk", () => {
     const deep = JSON.parse(`${"[".repeat(10_000)}${"]".repeat(10_000)}`);
-    const settings = normalizeSettings({ notifications: { soundVolumePercent: deep, soundEnabled: false }, display: deep });
+    const settings = normalizeSettings({
+      notifications: { soundVolumePercent: deep, soundEnabled: false },
+      display: deep,
+    });
     expect(settings.notifications).toMatchObject({ soundVolumePercent: 80, soundEnabled: false });
     expect(settings.display).toEqual(defaultSettings().display);
   });

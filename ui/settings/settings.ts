@@ -212,7 +212,11 @@ function normalizeNotifications(value: unknown, version: number): NotificationSe
       d.earthquakeIntensityThreshold,
     ),
     notifyStrongEarthquake: bool("notifyStrongEarthquake", d.notifyStrongEarthquake),
-    strongEarthquakeThreshold: oneOf(field(f, "strongEarthquakeThreshold"), INTENSITY_LEVELS, d.strongEarthquakeThreshold),
+    strongEarthquakeThreshold: oneOf(
+      field(f, "strongEarthquakeThreshold"),
+      INTENSITY_LEVELS,
+      d.strongEarthquakeThreshold,
+    ),
     notifyTsunami: bool("notifyTsunami", d.notifyTsunami),
     notifyMajorTsunami: bool("notifyMajorTsunami", d.notifyMajorTsunami),
     notifyWorldEarthquake: bool("notifyWorldEarthquake", d.notifyWorldEarthquake),
@@ -220,7 +224,10 @@ function normalizeNotifications(value: unknown, version: number): NotificationSe
     soundEnabled: bool("soundEnabled", d.soundEnabled),
     vibrationAlertSoundEnabled: bool("vibrationAlertSoundEnabled", d.vibrationAlertSoundEnabled),
     tsunamiAlertSoundEnabled: bool("tsunamiAlertSoundEnabled", d.tsunamiAlertSoundEnabled),
-    earthquakeEarlyWarningSoundEnabled: bool("earthquakeEarlyWarningSoundEnabled", d.earthquakeEarlyWarningSoundEnabled),
+    earthquakeEarlyWarningSoundEnabled: bool(
+      "earthquakeEarlyWarningSoundEnabled",
+      d.earthquakeEarlyWarningSoundEnabled,
+    ),
     earthquakeSpeechEnabled: bool("earthquakeSpeechEnabled", d.earthquakeSpeechEnabled),
     characterVoiceEnabled: bool("characterVoiceEnabled", d.characterVoiceEnabled),
     selectedNotificationSound: oneOf(

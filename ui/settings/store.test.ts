@@ -91,7 +91,9 @@ describe("restoreSettings", () => {
 
   it("keeps a huge label as it is", () => {
     const label = "家".repeat(1_000_000);
-    const storage = new MemoryStorage(JSON.stringify({ display: { homeLocation: { label, latitude: 35, longitude: 139 } } }));
+    const storage = new MemoryStorage(
+      JSON.stringify({ display: { homeLocation: { label, latitude: 35, longitude: 139 } } }),
+    );
     expect(restoreSettings(storage).settings.display.homeLocation?.label).toBe(label);
   });
 
@@ -100,7 +102,11 @@ describe("restoreSettings", () => {
     ["a truncated record", '{"version":3,"notifications":{"soundEnabled":fal'],
   ])("resets %s to the defaults and writes them back", (_name, text) => {
     const storage = new MemoryStorage(text);
-    expect(restoreSettings(storage)).toEqual({ settings: defaultSettings(), restoreStatus: "default", message: RESET_MESSAGE });
+    expect(restoreSettings(storage)).toEqual({
+      settings: defaultSettings(),
+      restoreStatus: "default",
+      message: RESET_MESSAGE,
+    });
     expect(JSON.parse(storage.text ?? "")).toEqual(defaultSettings());
   });
 
@@ -108,12 +114,20 @@ describe("restoreSettings", () => {
     const storage = new MemoryStorage("{}");
     storage.failReads = true;
     storage.failWrites = true;
-    expect(restoreSettings(storage)).toEqual({ settings: defaultSettings(), restoreStatus: "default", message: RESET_MESSAGE });
+    expect(restoreSettings(storage)).toEqual({
+      settings: defaultSettings(),
+      restoreStatus: "default",
+      message: RESET_MESSAGE,
+    });
     expect(storage.writes).toBe(1);
   });
 
   it("reports a page without storage", () => {
-    expect(restoreSettings(null)).toEqual({ settings: defaultSettings(), restoreStatus: "default", message: UNAVAILABLE_MESSAGE });
+    expect(restoreSettings(null)).toEqual({
+      settings: defaultSettings(),
+      restoreStatus: "default",
+      message: UNAVAILABLE_MESSAGE,
+    });
     expect(saveSettings(defaultSettings(), null)).toEqual({ saveStatus: "failed", message: UNAVAILABLE_MESSAGE });
   });
 
@@ -136,7 +150,11 @@ describe("SettingsStore", () => {
   it("starts idle with the restore's message, and a good save clears it", () => {
     const storage = new MemoryStorage("not json");
     const store = new SettingsStore({ storage });
-    expect(store.getState()).toMatchObject({ restoreStatus: "default", saveStatus: "idle", statusMessage: RESET_MESSAGE });
+    expect(store.getState()).toMatchObject({
+      restoreStatus: "default",
+      saveStatus: "idle",
+      statusMessage: RESET_MESSAGE,
+    });
 
     store.updateDisplaySetting("characterStyle", "black");
     expect(store.getState()).toMatchObject({ restoreStatus: "default", saveStatus: "saved", statusMessage: null });
@@ -226,7 +244,7 @@ describe("SettingsStore", () => {
       id: "user-home",
       label: "自宅",
       address: "千葉県南房総市",
-      latitude: 34.901730,
+      latitude: 34.90173,
       longitude: 139.888385,
     });
 

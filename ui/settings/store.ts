@@ -2,7 +2,13 @@
 // record is restored once per page and written again after every change; there
 // is no reload from storage while the page runs.
 
-import { normalizeSettings, defaultSettings, type AppSettings, type DisplaySettings, type NotificationSettings } from "./settings";
+import {
+  normalizeSettings,
+  defaultSettings,
+  type AppSettings,
+  type DisplaySettings,
+  type NotificationSettings,
+} from "./settings";
 
 export const SETTINGS_STORAGE_KEY = "tremora:settings";
 
