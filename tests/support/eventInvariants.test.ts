@@ -30,6 +30,11 @@ describe("event invariants", () => {
     ["report number 0", { reportNumber: 0 }, /reportNumber/],
     ["a kind that does not fit the code", { alertKind: "earthquake_early_warning" }, /does not come from code/],
     [
+      "a JMA report fused into a record that is not a user-quake",
+      { fusedJmaReport: { ...valid } },
+      /only a user-quake/,
+    ],
+    [
       "a cancelled EEW that is not final",
       { p2pCode: 556, alertKind: "earthquake_early_warning_cancelled", eewCancelled: true, isFinal: false },
       /final/,

@@ -12,7 +12,7 @@ import {
   type TsunamiStatus,
   type WorldEarthquake,
 } from "../../ui/model/records";
-import { EARTHQUAKE_LIST_CAP } from "../../ui/feeds/mergeEvents";
+import { EARTHQUAKE_LIST_CAP, PEER_RECORD_CAP } from "../../ui/feeds/mergeEvents";
 
 export interface EventInvariantOptions {
   /** The record has been through the merge, so `reportNumber` must be present. */
@@ -58,7 +58,10 @@ class Checker {
 
   text(value: unknown, field: string, { nullable = false, nonEmpty = false } = {}): void {
     if (nullable && value === null) return;
-    this.check(typeof value === "string" && (!nonEmpty || value !== ""), `${field} must be ${nonEmpty ? "non-empty " : ""}text`);
+    this.check(
+      typeof value === "string" && (!nonEmpty || value !== ""),
+      `${field} must be ${nonEmpty ? "non-empty " : ""}text`,
+    );
   }
 
   instant(value: unknown, field: string, { nullable = false } = {}): void {
@@ -70,10 +73,18 @@ class Checker {
     if (this.options.parseableInstants !== false) this.check(parseInstant(value) !== null, `${field} must parse`);
   }
 
-  number(value: unknown, field: string, { nullable = false, min = -Infinity, max = Infinity, integer = false } = {}): void {
+  number(
+    value: unknown,
+    field: string,
+    { nullable = false, min = -Infinity, max = Infinity, integer = false } = {},
+  ): void {
     if (nullable && value === null) return;
     const ok =
-      typeof value === "number" && Number.isFinite(value) && value >= min && value <= max && (!integer || Number.isInteger(value));
+      typeof value === "number" &&
+      Number.isFinite(value) &&
+      value >= min &&
+      value <= max &&
+      (!integer || Number.isInteger(value));
     this.check(ok, `${field} must be a${integer ? "n integer" : " number"} in ${min}…${max}, got ${String(value)}`);
   }
 
@@ -116,7 +127,8 @@ export function eventInvariantViolations(event: EarthquakeEvent, options: EventI
   c.optional(event.kind, () => c.oneOf(event.kind, ["test"], "kind"));
   c.text(event.eventId, "eventId", { nullable: true });
   c.optional(event.trackingKey, () => c.text(event.trackingKey, "trackingKey", { nonEmpty: true }));
-  c.instant(event.occurredAt, "occurredAt");
+  // The service's placeholder origin and an EEW cancellation give no origin.
+  c.instant(event.occurredAt, "occurredAt", { nullable: true });
   c.optional(event.displayOccurredAt, () => c.instant(event.displayOccurredAt, "displayOccurredAt"));
   c.optional(event.waveOriginAt, () => c.instant(event.waveOriginAt, "waveOriginAt"));
   c.instant(event.announcedAt, "announcedAt", { nullable: true });
@@ -191,6 +203,16 @@ export function eventInvariantViolations(event: EarthquakeEvent, options: EventI
     c.instant(event.p2pUserquakeUpdatedAt, "p2pUserquakeUpdatedAt");
     c.boolean(event.p2pUserquakeNotifiable, "p2pUserquakeNotifiable");
   }
+  c.optional(event.fusedJmaReport, () => {
+    const report = event.fusedJmaReport as EarthquakeEvent;
+    c.check(isUserquake(event), "only a user-quake is fused with a JMA report");
+    c.check(
+      report?.p2pCode === 551 && report.fusedJmaReport === undefined,
+      "fusedJmaReport must be a plain JMA report",
+    );
+    for (const problem of eventInvariantViolations(report, { ...options, merged: false }))
+      c.problems.push(`fusedJmaReport.${problem}`);
+  });
 
   c.optional(event.feedDelivery, () => c.oneOf(event.feedDelivery, ["websocket", "history"], "feedDelivery"));
   c.optional(event.receivedAt, () => c.instant(event.receivedAt, "receivedAt"));
@@ -215,21 +237,34 @@ function listOrderMs(event: EarthquakeEvent): number | null {
   return parseInstant(event.announcedAt ?? event.updatedAt ?? event.occurredAt);
 }
 
-/** A published earthquake list: merged records, at most the cap, newest first. */
+/** A peer detection or evaluation not tied to a JMA earthquake; these have their own room in the list. */
+function isBarePeerRecord(event: EarthquakeEvent): boolean {
+  return isUserquake(event) && event.fusedJmaReport === undefined;
+}
+
+/** A published earthquake list: merged records within the caps, newest first. */
 export function assertEarthquakeListInvariants(
   list: readonly EarthquakeEvent[],
   options: Omit<EventInvariantOptions, "merged"> = {},
 ): void {
   for (const event of list) assertEventInvariants(event, { ...options, merged: true });
   const c = new Checker();
-  c.check(list.length <= EARTHQUAKE_LIST_CAP, `the list holds ${list.length} records`);
+  const peers = list.filter(isBarePeerRecord).length;
+  c.check(
+    list.length - peers <= EARTHQUAKE_LIST_CAP,
+    `the list holds ${list.length - peers} records besides bare peer records`,
+  );
+  c.check(peers <= PEER_RECORD_CAP, `the list holds ${peers} bare peer records`);
   // Records without a readable instant may sit anywhere; the others are newest first.
   const readable = list.map(listOrderMs).filter((ms): ms is number => ms !== null);
   c.check(
     readable.every((ms, index) => index === 0 || readable[index - 1] >= ms),
     "the list must be ordered newest first",
   );
-  c.throwIfAny("earthquake list", list.map((event) => event.id));
+  c.throwIfAny(
+    "earthquake list",
+    list.map((event) => event.id),
+  );
 }
 
 /** One TsunamiStatus: grades from the set, `isActive` matching the grade. */

@@ -122,10 +122,11 @@ describe("JMA earthquake information", () => {
       },
     ],
     [
-      // The service's placeholder origin time is copied as it is.
+      // An "Other" report: the service's placeholder origin 0001/01/01 means no origin at all.
       "5fba537b02add60b2f696cbf",
       {
-        occurredAt: "0001-01-01T00:00:00+09:00",
+        occurredAt: null,
+        trackingKey: "p2p-report:5fba537b02add60b2f696cbf",
         announcedAt: "2020-11-22T21:00:00+09:00",
         updatedAt: "2020-11-22T21:02:06.064+09:00",
         hypocenter: { name: "震源地不明", region: "気象庁", latitude: null, longitude: null },

@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { instantDifferenceMs, parseInstant, type IntensityLevel, type TsunamiGrade } from "../model/records";
+import {
+  INTENSITY_LEVELS,
+  instantDifferenceMs,
+  parseInstant,
+  type IntensityLevel,
+  type TsunamiGrade,
+} from "../model/records";
 import { assertEventInvariants } from "../../tests/support/eventInvariants";
 import {
   areaDisplayName,
@@ -51,7 +57,14 @@ function eew(serial: string, extra: Record<string, unknown> = {}): P2PQuakeItem 
     earthquake: {
       originTime: "2026/06/08 09:49:00",
       condition: "",
-      hypocenter: { name: "千葉県東方沖", reduceName: "千葉県", latitude: 35.7, longitude: 141.2, depth: 30.8, magnitude: 6.1 },
+      hypocenter: {
+        name: "千葉県東方沖",
+        reduceName: "千葉県",
+        latitude: 35.7,
+        longitude: 141.2,
+        depth: 30.8,
+        magnitude: 6.1,
+      },
     },
     areas: [{ pref: "千葉県", name: "千葉県北東部", scaleFrom: 40, scaleTo: 45, kindCode: "10", arrivalTime: null }],
     ...extra,
@@ -101,12 +114,19 @@ describe("parseJapanTime", () => {
     expect(parseJapanTime(text)).toBe(expected);
   });
 
-  it.each([null, undefined, "", "   ", "garbage", "2024-02-30T00:00:00Z", "2023-02-29T00:00:00Z", "2024-01-01", "1700000000000"])(
-    "gives null for %j",
-    (text) => {
-      expect(parseJapanTime(text)).toBeNull();
-    },
-  );
+  it.each([
+    null,
+    undefined,
+    "",
+    "   ",
+    "garbage",
+    "2024-02-30T00:00:00Z",
+    "2023-02-29T00:00:00Z",
+    "2024-01-01",
+    "1700000000000",
+  ])("gives null for %j", (text) => {
+    expect(parseJapanTime(text)).toBeNull();
+  });
 
   it("keeps an impossible service date as text that later fails to parse", () => {
     const instant = parseJapanTime("2024/13/45 99:99");
@@ -116,16 +136,14 @@ describe("parseJapanTime", () => {
 });
 
 describe("value sets", () => {
+  it("maps the JMA scales in order onto the levels 1 to 7", () => {
+    const scales = [10, 20, 30, 40, 45, 50, 55, 60, 70];
+    expect(scales.map(scaleToIntensity)).toEqual(
+      INTENSITY_LEVELS.filter((level) => level !== "0" && level !== "unknown"),
+    );
+  });
+
   it.each<[unknown, IntensityLevel]>([
-    [10, "1"],
-    [20, "2"],
-    [30, "3"],
-    [40, "4"],
-    [45, "5-"],
-    [50, "5+"],
-    [55, "6-"],
-    [60, "6+"],
-    [70, "7"],
     [-1, "unknown"],
     [46, "unknown"],
     [99, "unknown"],
@@ -186,7 +204,7 @@ describe("JMA earthquake information (551)", () => {
       id: "jma-1",
       source: "p2p_quake",
       eventId: "jma-1",
-      trackingKey: "p2p:2026-06-08T09:49:00+09:00",
+      trackingKey: "p2p:2026-06-08T09:49:00+09:00:東京湾",
       occurredAt: "2026-06-08T09:49:00+09:00",
       announcedAt: "2026-06-08T09:52:00+09:00",
       updatedAt: "2026-06-08T09:52:11+09:00",
@@ -246,6 +264,35 @@ describe("JMA earthquake information (551)", () => {
   ])("tsunami comment %j gives %s, possible %s, title %s", (comment, grade, possible, headline) => {
     const record = normalizeOne(jmaReport({ domesticTsunami: comment }));
     expect(record).toMatchObject({ tsunamiStatus: grade, tsunamiPossibility: possible, headline });
+  });
+
+  it.each([
+    [
+      "a placed report",
+      { hypocenter: { name: "東京湾" } },
+      "2026-06-08T09:49:00+09:00",
+      "p2p:2026-06-08T09:49:00+09:00:東京湾",
+    ],
+    [
+      "a report before the epicentre is known",
+      { hypocenter: { name: "" } },
+      "2026-06-08T09:49:00+09:00",
+      "p2p:2026-06-08T09:49:00+09:00",
+    ],
+    // "Other" reports carry 0001/01/01: no origin, and no earthquake to share a key with.
+    [
+      "a report with the placeholder origin",
+      { time: "0001/01/01 00:00:00", hypocenter: { name: "" } },
+      null,
+      "p2p-report:jma-1",
+    ],
+  ])("keys %s by origin and epicentre", (_, earthquake, occurredAt, trackingKey) => {
+    expect(normalizeOne(jmaReport(earthquake))).toMatchObject({ occurredAt, trackingKey });
+  });
+
+  it("keeps two earthquakes of one origin minute apart in a batch", () => {
+    const other = jmaReport({ hypocenter: { name: "三宅島近海", latitude: 33.8, longitude: 139.3 } }, { id: "jma-2" });
+    expect(normalizeP2PQuakeItems([jmaReport(), other], NOW).map((r) => r.id)).toEqual(["jma-1", "jma-2"]);
   });
 
   it("falls back through the instants and defaults when fields are missing", () => {
@@ -319,6 +366,27 @@ describe("earthquake early warnings (556) and their detection (554)", () => {
     });
   });
 
+  it("reads a cancellation, which carries no earthquake: no origin, found by its event id", () => {
+    const cancellation: P2PQuakeItem = {
+      code: 556,
+      id: "eew-cancel",
+      time: "2026/06/08 09:50:01.5",
+      test: false,
+      cancelled: true,
+      issue: { time: "2026/06/08 09:50:00", eventId: "20260608094900", serial: "4" },
+    };
+    expect(normalizeOne(cancellation)).toMatchObject({
+      eventId: "20260608094900",
+      trackingKey: "p2p-eew:20260608094900",
+      occurredAt: null,
+      announcedAt: "2026-06-08T09:50:00+09:00",
+      hypocenter: { name: "震源地不明", latitude: null, longitude: null },
+      maxIntensity: "unknown",
+      reportNumber: 4,
+      alertKind: "earthquake_early_warning_cancelled",
+    });
+  });
+
   it("keeps only the first report of one origin time in a batch", () => {
     const records = normalizeP2PQuakeItems([eew("1"), eew("2")], NOW);
     expect(records.map((r) => r.id)).toEqual(["eew-1"]);
@@ -327,7 +395,15 @@ describe("earthquake early warnings (556) and their detection (554)", () => {
 
   it.each([
     ["scaleTo 99 counts as its scaleFrom", [{ scaleFrom: 45, scaleTo: 99 }], "5-", ["5-"]],
-    ["the strongest area wins", [{ scaleFrom: 30, scaleTo: 40 }, { scaleFrom: 50, scaleTo: 55 }], "6-", ["4", "6-"]],
+    [
+      "the strongest area wins",
+      [
+        { scaleFrom: 30, scaleTo: 40 },
+        { scaleFrom: 50, scaleTo: 55 },
+      ],
+      "6-",
+      ["4", "6-"],
+    ],
     ["a missing scaleTo falls back to scaleFrom", [{ scaleFrom: 45.0 }], "5-", ["5-"]],
     ["unknown scales give unknown", [{ scaleFrom: -1, scaleTo: -1 }], "unknown", ["unknown"]],
     ["no areas give unknown", [], "unknown", []],
@@ -402,7 +478,10 @@ describe("earthquake early warnings (556) and their detection (554)", () => {
 describe("peer detections (561) and evaluations (9611)", () => {
   it("chooses the area with the most reports and describes it", () => {
     const record = normalizeOne(
-      evaluation({ "250": { count: 5, confidence: 0.85, display: "A" }, "270": { count: 2, confidence: 0.35, display: "D" } }),
+      evaluation({
+        "250": { count: 5, confidence: 0.85, display: "A" },
+        "270": { count: 2, confidence: 0.35, display: "D" },
+      }),
     );
     expect(record).toMatchObject({
       trackingKey: "p2p-userquake:2026-06-08T09:49:05.000+09:00",
@@ -427,12 +506,28 @@ describe("peer detections (561) and evaluations (9611)", () => {
   });
 
   it.each([
-    ["equal counts: higher confidence", { "270": { count: 3, confidence: 0.5 }, "250": { count: 3, confidence: 0.4 } }, 270],
-    ["equal counts and confidence: lower code", { "270": { count: 3, confidence: 0.5 }, "250": { count: 3, confidence: 0.5 } }, 250],
+    [
+      "equal counts: higher confidence",
+      { "270": { count: 3, confidence: 0.5 }, "250": { count: 3, confidence: 0.4 } },
+      270,
+    ],
+    [
+      "equal counts and confidence: lower code",
+      { "270": { count: 3, confidence: 0.5 }, "250": { count: 3, confidence: 0.5 } },
+      250,
+    ],
     ["missing confidence ranks below any", { "250": { count: 3 }, "270": { count: 3, confidence: 0 } }, 270],
-    ["unplaced areas are skipped", { "900": { count: 9, confidence: 1 }, "901": { count: 8 }, "905": { count: 1 } }, 905],
+    [
+      "unplaced areas are skipped",
+      { "900": { count: 9, confidence: 1 }, "901": { count: 8 }, "905": { count: 1 } },
+      905,
+    ],
     ["only unplaced areas", { "900": { count: 9, confidence: 1 }, "901": { count: 8 } }, null],
-    ["keys that are not integers are skipped", { abc: { count: 9 }, "2.5": { count: 9 }, "": { count: 9 }, "100": null }, 100],
+    [
+      "keys that are not integers are skipped",
+      { abc: { count: 9 }, "2.5": { count: 9 }, "": { count: 9 }, "100": null },
+      100,
+    ],
     ["no entries", {}, null],
   ])("%s", (_, confidences, area) => {
     expect(normalizeOne(evaluation(confidences)).p2pUserquakeAreaCode).toBe(area);
@@ -448,7 +543,12 @@ describe("peer detections (561) and evaluations (9611)", () => {
     expect(
       topAreaConfidence(evaluation({ "900": { count: 9, confidence: -1, display: "F" }, "250": { count: 5 } })),
     ).toEqual({ code: 900, count: 9, confidence: -1, display: "F" });
-    expect(topAreaConfidence({ code: 561, area: 250 })).toEqual({ code: null, count: null, confidence: null, display: null });
+    expect(topAreaConfidence({ code: 561, area: 250 })).toEqual({
+      code: null,
+      count: null,
+      confidence: null,
+      display: null,
+    });
   });
 
   it.each([
@@ -490,21 +590,26 @@ describe("peer detections (561) and evaluations (9611)", () => {
 
   it("names an area missing from the table by its code, without a point", () => {
     const record = normalizeOne(detection(999, "2026/06/08 12:00:00"));
-    expect(record.hypocenter).toEqual({ name: "P2P地域コード999", region: "P2P地震情報", latitude: null, longitude: null });
+    expect(record.hypocenter).toEqual({
+      name: "P2P地域コード999",
+      region: "P2P地震情報",
+      latitude: null,
+      longitude: null,
+    });
   });
 
   it("takes a detection's own confidence entry when the service sends one", () => {
     const record = normalizeOne(
-      detection(250, "2026/06/08 12:00:00", { area_confidences: { "250": { count: 2, confidence: 0.7, display: " B " } } }),
+      detection(250, "2026/06/08 12:00:00", {
+        area_confidences: { "250": { count: 2, confidence: 0.7, display: " B " } },
+      }),
     );
     expect(record.p2pUserquakeConfidenceDisplay).toBe("B");
     expect(record.description).toBe("P2Pユーザーの揺れ検知 / 地域件数: 2 / 地域信頼度: 0.7 / 表示: B");
   });
 
   it("falls back through the start and update instants", () => {
-    expect(
-      normalizeOne({ code: 9611, created_at: "2026/06/08 09:49:01", time: "2026/06/08 09:49:09" }),
-    ).toMatchObject({
+    expect(normalizeOne({ code: 9611, created_at: "2026/06/08 09:49:01", time: "2026/06/08 09:49:09" })).toMatchObject({
       occurredAt: "2026-06-08T09:49:01+09:00",
       updatedAt: "2026-06-08T09:49:09+09:00",
       announcedAt: "2026-06-08T09:49:09+09:00",

@@ -5,6 +5,7 @@
 // a wrong type counts as missing and nothing here may throw.
 
 import {
+  isUnknownPlaceName,
   parseInstant,
   utcStamp,
   type AlertKind,
@@ -97,6 +98,12 @@ function timeField(parent: LooseObject | null, key: string): IsoInstant | null {
   return parseJapanTime(textField(parent, key));
 }
 
+// "Other"-type JMA reports (distant-earthquake notes and the like) carry
+// 0001/01/01 as their origin: the origin is unknown, not year 1.
+function isPlaceholderOrigin(text: string | null): boolean {
+  return text !== null && /^0001\/0?1\/0?1\s/.test(text);
+}
+
 function firstInstant(...candidates: (IsoInstant | null)[]): IsoInstant | null {
   for (const candidate of candidates) if (candidate !== null) return candidate;
   return null;
@@ -106,8 +113,7 @@ function firstInstant(...candidates: (IsoInstant | null)[]): IsoInstant | null {
 // Japan time
 
 const SERVICE_TIME = /^(\d{4})\/(\d{1,2})\/(\d{1,2})\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3}))?)?/;
-const ISO_DATE_TIME =
-  /^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:?\d{2})?$/i;
+const ISO_DATE_TIME = /^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:?\d{2})?$/i;
 
 const pad2 = (part: string) => part.padStart(2, "0");
 
@@ -140,7 +146,9 @@ function isoToUtcStamp(text: string): IsoInstant | null {
   const monthDays = mo === 2 && !leapYear ? 28 : DAYS_IN_MONTH[mo - 1];
   if (mo < 1 || mo > 12 || d < 1 || d > monthDays || h > 23 || mi > 59 || s > 59) return null;
   const offset = zone.toUpperCase() === "Z" ? "Z" : zone.length === 5 ? `${zone.slice(0, 3)}:${zone.slice(3)}` : zone;
-  const ms = parseInstant(`${year}-${month}-${day}T${hour}:${minute}:${second}.${fraction.padEnd(3, "0").slice(0, 3)}${offset}`);
+  const ms = parseInstant(
+    `${year}-${month}-${day}T${hour}:${minute}:${second}.${fraction.padEnd(3, "0").slice(0, 3)}${offset}`,
+  );
   return ms === null ? null : utcStamp(ms);
 }
 
@@ -239,9 +247,7 @@ function rankedAreaEntries(item: LooseObject): AreaEntry[] {
       entry,
     });
   }
-  return entries.sort(
-    (a, b) => b.rankCount - a.rankCount || b.rankConfidence - a.rankConfidence || a.code - b.code,
-  );
+  return entries.sort((a, b) => b.rankCount - a.rankCount || b.rankConfidence - a.rankConfidence || a.code - b.code);
 }
 
 /** The strongest entry of an item's `area_confidences`, for logs; all null when none. */
@@ -387,10 +393,13 @@ function normalizeEew(item: LooseObject, clock: Clock): EarthquakeEvent {
   const issue = child(item, "issue");
   const earthquake = child(item, "earthquake");
   const hypocenterIn = child(earthquake, "hypocenter");
-  const occurredAt =
-    firstInstant(timeField(earthquake, "originTime"), timeField(earthquake, "time"), timeField(item, "time")) ??
-    clock.nowStamp;
-  const announcedAt = firstInstant(timeField(issue, "time"), timeField(item, "time")) ?? occurredAt;
+  // A cancellation carries no earthquake, so no origin: the item's own time is
+  // when it was cancelled. It finds its warning by the event id.
+  const occurredAt = earthquake
+    ? (firstInstant(timeField(earthquake, "originTime"), timeField(earthquake, "time"), timeField(item, "time")) ??
+      clock.nowStamp)
+    : null;
+  const announcedAt = firstInstant(timeField(issue, "time"), timeField(item, "time"), occurredAt) ?? clock.nowStamp;
   const updatedAt = timeField(item, "time") ?? announcedAt;
   const itemId = idField(item, "id");
   const eventId = idField(issue, "eventId") ?? itemId;
@@ -401,9 +410,9 @@ function normalizeEew(item: LooseObject, clock: Clock): EarthquakeEvent {
   const alertKind: AlertKind = cancelled ? "earthquake_early_warning_cancelled" : "earthquake_early_warning";
   return {
     ...recordDefaults(),
-    id: itemId ?? eventId ?? builtId(occurredAt, name, magnitude),
+    id: itemId ?? eventId ?? builtId(occurredAt ?? announcedAt, name, magnitude),
     eventId,
-    trackingKey: `p2p:${occurredAt}`,
+    trackingKey: occurredAt === null ? `p2p-eew:${eventId ?? announcedAt}` : `p2p:${occurredAt}`,
     occurredAt,
     announcedAt,
     updatedAt,
@@ -449,23 +458,37 @@ function isJmaReportWithBody(item: LooseObject): boolean {
   return asObject(item.earthquake) !== null && textField(child(item, "issue"), "type") !== "Foreign";
 }
 
+/**
+ * Two earthquakes may share an origin minute, so a known epicentre name is
+ * part of the key. A report without a real origin belongs to no earthquake
+ * but its own.
+ */
+function jmaTrackingKey(occurredAt: IsoInstant | null, name: string, id: string): string {
+  if (occurredAt === null) return `p2p-report:${id}`;
+  return isUnknownPlaceName(name) ? `p2p:${occurredAt}` : `p2p:${occurredAt}:${name}`;
+}
+
 function normalizeJmaReport(item: LooseObject, clock: Clock): EarthquakeEvent {
   const issue = child(item, "issue");
   const earthquake = child(item, "earthquake");
   const hypocenterIn = child(earthquake, "hypocenter");
-  const occurredAt = firstInstant(timeField(earthquake, "time"), timeField(item, "time")) ?? clock.nowStamp;
+  const occurredAt = isPlaceholderOrigin(textField(earthquake, "time"))
+    ? null
+    : (firstInstant(timeField(earthquake, "time"), timeField(item, "time")) ?? clock.nowStamp);
   const announcedAt = firstInstant(timeField(issue, "time"), timeField(item, "time"));
   const updatedAt =
-    firstInstant(timeField(child(item, "timestamp"), "register"), timeField(item, "time"), announcedAt) ?? occurredAt;
+    firstInstant(timeField(child(item, "timestamp"), "register"), timeField(item, "time"), announcedAt, occurredAt) ??
+    clock.nowStamp;
   const itemId = idField(item, "id");
   const name = trimmedField(hypocenterIn, "name") ?? UNKNOWN_EPICENTER;
   const magnitude = nonNegativeNumber(hypocenterIn?.magnitude);
   const tsunamiStatus = domesticTsunamiToGrade(earthquake?.domesticTsunami);
+  const id = itemId ?? builtId(occurredAt ?? updatedAt, name, magnitude);
   return {
     ...recordDefaults(),
-    id: itemId ?? builtId(occurredAt, name, magnitude),
+    id,
     eventId: itemId,
-    trackingKey: `p2p:${occurredAt}`,
+    trackingKey: jmaTrackingKey(occurredAt, name, id),
     occurredAt,
     announcedAt,
     updatedAt,
@@ -574,7 +597,11 @@ function normalizeItem(item: LooseObject, clock: Clock): EarthquakeEvent | null 
 }
 
 function dedupeKey(event: EarthquakeEvent): string {
-  return event.trackingKey ?? event.eventId ?? builtId(event.occurredAt, event.hypocenter.name, event.magnitude);
+  return (
+    event.trackingKey ??
+    event.eventId ??
+    builtId(event.occurredAt ?? event.updatedAt, event.hypocenter.name, event.magnitude)
+  );
 }
 
 // Unreadable instants sort as the oldest so the order stays well defined.

@@ -66,7 +66,8 @@ export interface EarthquakeEvent {
   kind?: "test";
   eventId: string | null;
   trackingKey?: string;
-  occurredAt: IsoInstant;
+  /** Null when the service gives no real origin (a cancellation, the "0001/01/01" placeholder). */
+  occurredAt: IsoInstant | null;
   displayOccurredAt?: IsoInstant;
   waveOriginAt?: IsoInstant;
   announcedAt: IsoInstant | null;
@@ -97,6 +98,12 @@ export interface EarthquakeEvent {
   p2pUserquakeStartedAt?: IsoInstant;
   p2pUserquakeUpdatedAt?: IsoInstant;
   p2pUserquakeNotifiable?: boolean;
+  /**
+   * User-quake only: the JMA report of the earthquake this shaking was fused
+   * with (merged over that earthquake's successive reports). The record's
+   * origin, hypocentre and figures are taken from it.
+   */
+  fusedJmaReport?: EarthquakeEvent;
   feedDelivery?: FeedDelivery;
   receivedAt?: IsoInstant;
   normalizedAt?: IsoInstant;
