@@ -153,6 +153,38 @@ describe("resolveEpicenter", () => {
     );
   });
 
+  it.each([
+    ["west of Sakhalin", "サハリン西方沖", 48.1, 141.1],
+    ["in the Kurils", "千島列島", 47.6, 154.6],
+    ["near Taiwan", "台湾付近", 23.8, 121.5],
+  ])("places a JMA hypocentre %s where the JMA put it, without a warning", (_, name, latitude, longitude) => {
+    const event = quake(`jma-${name}`, name, latitude, longitude, { p2pCode: 551 });
+    expect(resolveEpicenter(event)).toEqual({
+      latitude,
+      longitude,
+      isEstimated: false,
+      isFallback: false,
+      label: name,
+      source: "hypocenter",
+    });
+    expect(warn).not.toHaveBeenCalled();
+  });
+
+  it("places a peer record fused with a JMA report at the report's point, but never a hand-built point abroad", () => {
+    const sakhalin = quake("jma-fused", "サハリン西方沖", 48.1, 141.1, { p2pCode: 551 });
+    const fused = quake("peer-fused", "サハリン西方沖", 48.1, 141.1, { p2pCode: 9611, fusedJmaReport: sakhalin });
+    expect(resolveEpicenter(fused)).toMatchObject({ source: "hypocenter", latitude: 48.1 });
+    const handBuilt = quake("hand-abroad", "サハリン西方沖", 48.1, 141.1, { source: "manual_dummy", p2pCode: 551 });
+    expect(resolveEpicenter(handBuilt)).toBeNull();
+    expect(messages()).toContain("[earthquake-zoom] invalid hypocenter coordinate");
+  });
+
+  it("still refuses a zero coordinate from the JMA", () => {
+    expect(resolveEpicenter(quake("jma-zero", "宮城県沖", 0, 142.2, { p2pCode: 551 }))).toMatchObject({
+      source: "epicenterDictionary",
+    });
+  });
+
   it("tolerates a record without a hypocenter name", () => {
     const event = quake("n1", "", 35.0, 139.0, {
       hypocenter: { region: null, latitude: 35, longitude: 139 } as EarthquakeEvent["hypocenter"],

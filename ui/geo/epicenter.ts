@@ -2,12 +2,7 @@
 // point estimated from the region name. Also the one distance measure of the
 // program.
 
-import {
-  eventKey,
-  hasHypocenterCoordinates,
-  type EarthquakeEvent,
-  type WorldEarthquake,
-} from "../model/records";
+import { eventKey, hasHypocenterCoordinates, type EarthquakeEvent, type WorldEarthquake } from "../model/records";
 
 /** Degrees north / east. */
 export interface LatLng {
@@ -43,6 +38,28 @@ export function isJapanCoordinate(latitude: unknown, longitude: unknown): boolea
     latitude <= japanBounds.maxLatitude &&
     longitude >= japanBounds.minLongitude &&
     longitude <= japanBounds.maxLongitude
+  );
+}
+
+/** A usable point anywhere on the globe; 0 is the service's "no value", never a place. */
+function isGlobeCoordinate(latitude: number, longitude: number): boolean {
+  return latitude !== 0 && longitude !== 0 && Math.abs(latitude) <= 90 && Math.abs(longitude) <= 180;
+}
+
+/**
+ * The JMA gave this hypocentre (a JMA report or an EEW, or a peer record
+ * fused with a report that placed it). Such a point is where the earthquake
+ * was, even off Sakhalin or the Kurils; only estimates and hand-built records
+ * are held to the bounds of Japan.
+ */
+function isJmaHypocenter(event: EarthquakeEvent): boolean {
+  if (event.source !== "p2p_quake") return false;
+  if (event.p2pCode === 551 || event.p2pCode === 556) return true;
+  const reported = event.fusedJmaReport?.hypocenter;
+  return (
+    reported != null &&
+    reported.latitude === event.hypocenter?.latitude &&
+    reported.longitude === event.hypocenter?.longitude
   );
 }
 
@@ -173,7 +190,10 @@ export function resolveEpicenter(event: EarthquakeEvent): ResolvedLocation | nul
   if (hasHypocenterCoordinates(event)) {
     const latitude = hypocenter.latitude as number;
     const longitude = hypocenter.longitude as number;
-    if (!isJapanCoordinate(latitude, longitude)) {
+    const usable = isJmaHypocenter(event)
+      ? isGlobeCoordinate(latitude, longitude)
+      : isJapanCoordinate(latitude, longitude);
+    if (!usable) {
       warnOnce(warningKey("invalid-hypocenter"), "[earthquake-zoom] invalid hypocenter coordinate", () => ({
         source: "none",
         ...common(),
