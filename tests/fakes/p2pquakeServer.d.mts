@@ -14,6 +14,8 @@ export interface FakeRequest {
   held?: boolean;
   /** Socket upgrades only: whether the connection was taken. */
   accepted?: boolean;
+  /** Socket upgrades only: taken and closed at once by `flapConnections`. */
+  flapped?: boolean;
   receivedAt: string;
 }
 
@@ -32,12 +34,19 @@ export interface FakeP2PQuakeServer {
   readonly historyItems: readonly unknown[];
   readonly clientCount: number;
   setHistory(items: readonly unknown[]): void;
-  /** Sends one message (an object or an array) to every open socket; returns how many got it. */
-  push(itemOrItems: unknown, options?: { history?: boolean }): number;
+  /**
+   * Sends one message (an object or an array) to every open, unsilenced socket, `copies` times
+   * (default 1, as the service sometimes repeats a frame); returns how many sockets got it.
+   */
+  push(itemOrItems: unknown, options?: { history?: boolean; copies?: number }): number;
   sendRaw(text: string): number;
   dropConnections(): number;
+  /** Open sockets stay open but receive nothing more, as on a silently dead link; returns how many. */
+  silenceConnections(): number;
   refuseConnections(): void;
   acceptConnections(): void;
+  /** While on, every socket is accepted and then closed at once. */
+  flapConnections(on?: boolean): void;
   /** History answers `status` for the next `times` requests, or until reset. */
   failHistory(failure?: { status?: number; times?: number; body?: string }): void;
   resetHistoryFailures(): void;
@@ -46,7 +55,10 @@ export interface FakeP2PQuakeServer {
   releaseHistory(): number;
   replayHistory(fileName: string): number;
   replayStream(fileName: string, options?: { intervalMs?: number; history?: boolean }): Promise<number>;
-  waitForRequest(predicate?: (request: FakeRequest) => boolean, options?: WaitOptions & { fromIndex?: number }): Promise<FakeRequest>;
+  waitForRequest(
+    predicate?: (request: FakeRequest) => boolean,
+    options?: WaitOptions & { fromIndex?: number },
+  ): Promise<FakeRequest>;
   waitForClients(count: number, options?: WaitOptions): Promise<number>;
   close(): Promise<void>;
 }

@@ -6,10 +6,12 @@
 //   startFakeP2PQuakeServer({ port?, history?, fixturesDir? }) → server
 //   server.apiBase / server.wsUrl / server.port
 //   server.setHistory(items) · server.historyItems
-//   server.push(itemOrItems, { history? })   one message; also stored in the history
+//   server.push(itemOrItems, { history?, copies? })   one message (sent `copies` times); also stored in the history
 //   server.sendRaw(text)                     any frame text (malformed on purpose)
 //   server.dropConnections()                 cuts every open socket (no close frame)
+//   server.silenceConnections()              open sockets stay open but get nothing more (a half-open link)
 //   server.refuseConnections() / server.acceptConnections()
+//   server.flapConnections(on?)              accept each socket, then close it at once
 //   server.failHistory({ status?, times?, body? }) / server.resetHistoryFailures()
 //   server.holdHistory() / server.releaseHistory()   park history answers, then send them
 //   server.replayHistory(fileName) / server.replayStream(fileName, { intervalMs?, history? })
@@ -18,8 +20,9 @@
 //   server.close()
 //
 // The CLI prints one JSON line {port, apiBase, wsUrl} and then serves a control
-// API with the same operations: POST /__control/push (item or array),
-// /__control/raw (text), /__control/drop, /__control/refuse, /__control/accept,
+// API with the same operations: POST /__control/push?copies= (item or array),
+// /__control/raw (text), /__control/drop, /__control/silence, /__control/refuse,
+// /__control/accept, /__control/flap ({on}),
 // /__control/fail-history ({status, times, body}), /__control/reset-failures,
 // /__control/hold-history, /__control/release-history,
 // /__control/history (array), /__control/replay-history?file=,
@@ -56,7 +59,9 @@ export function loadP2PQuakeFixture(fileName, fixturesDir = DEFAULT_FIXTURES_DIR
 // "2022/02/06 13:00:04.16" → sortable number; unreadable times sort last.
 function serviceTimeValue(item) {
   const text = item && typeof item === "object" ? item.time : null;
-  const match = typeof text === "string" && /^(\d{4})\/(\d{1,2})\/(\d{1,2})\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3}))?)?/.exec(text);
+  const match =
+    typeof text === "string" &&
+    /^(\d{4})\/(\d{1,2})\/(\d{1,2})\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3}))?)?/.exec(text);
   if (!match) return Number.NEGATIVE_INFINITY;
   const [, y, mo, d, h, mi, s = "0", f = "0"] = match;
   return Date.UTC(+y, +mo - 1, +d, +h, +mi, +s, +f.padEnd(3, "0"));
@@ -109,12 +114,15 @@ export async function startFakeP2PQuakeServer(options = {}) {
   const fixturesDir = options.fixturesDir ?? DEFAULT_FIXTURES_DIR;
   let history = Array.isArray(options.history) ? [...options.history] : [];
   let refusing = false;
+  let flapping = false;
   let holding = false;
   const heldResponses = [];
   /** @type {{ status: number, remaining: number, body: string } | null} */
   let historyFailure = null;
   const requests = [];
   const clients = new Set();
+  // Sockets of a silently dead link: open, but nothing reaches them.
+  const silenced = new WeakSet();
   const waiters = new Set();
 
   function notify() {
@@ -149,7 +157,7 @@ export async function startFakeP2PQuakeServer(options = {}) {
   function broadcast(text) {
     let sent = 0;
     for (const ws of clients) {
-      if (ws.readyState === ws.OPEN) {
+      if (ws.readyState === ws.OPEN && !silenced.has(ws)) {
         ws.send(text);
         sent += 1;
       }
@@ -186,7 +194,10 @@ export async function startFakeP2PQuakeServer(options = {}) {
     push(itemOrItems, pushOptions = {}) {
       const items = Array.isArray(itemOrItems) ? itemOrItems : [itemOrItems];
       if (pushOptions.history !== false) addToHistory(items);
-      return broadcast(JSON.stringify(itemOrItems));
+      const text = JSON.stringify(itemOrItems);
+      let sent = 0;
+      for (let copy = 0; copy < (pushOptions.copies ?? 1); copy += 1) sent = broadcast(text);
+      return sent;
     },
     sendRaw(text) {
       return broadcast(text);
@@ -196,8 +207,15 @@ export async function startFakeP2PQuakeServer(options = {}) {
       for (const ws of clients) ws.terminate();
       return count;
     },
+    silenceConnections() {
+      for (const ws of clients) silenced.add(ws);
+      return clients.size;
+    },
     refuseConnections() {
       refusing = true;
+    },
+    flapConnections(on = true) {
+      flapping = on;
     },
     acceptConnections() {
       refusing = false;
@@ -302,14 +320,21 @@ export async function startFakeP2PQuakeServer(options = {}) {
       const json = () => (body.trim() === "" ? {} : JSON.parse(body));
       switch (action) {
         case "push":
-          return sendJson(res, 200, { sent: api.push(json()) });
+          return sendJson(res, 200, {
+            sent: api.push(json(), { copies: Number(url.searchParams.get("copies") ?? 1) }),
+          });
         case "raw":
           return sendJson(res, 200, { sent: api.sendRaw(body) });
         case "drop":
           return sendJson(res, 200, { dropped: api.dropConnections() });
+        case "silence":
+          return sendJson(res, 200, { silenced: api.silenceConnections() });
         case "refuse":
           api.refuseConnections();
           return sendJson(res, 200, { refusing: true });
+        case "flap":
+          api.flapConnections(json().on !== false);
+          return sendJson(res, 200, { flapping: json().on !== false });
         case "accept":
           api.acceptConnections();
           return sendJson(res, 200, { refusing: false });
@@ -368,7 +393,9 @@ export async function startFakeP2PQuakeServer(options = {}) {
     if (url.pathname !== "/v2/ws" || refusing) {
       const status = refusing ? 503 : 404;
       record({ ...entry, status, accepted: false });
-      socket.end(`HTTP/1.1 ${status} ${status === 503 ? "Service Unavailable" : "Not Found"}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+      socket.end(
+        `HTTP/1.1 ${status} ${status === 503 ? "Service Unavailable" : "Not Found"}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`,
+      );
       socket.destroy();
       return;
     }
@@ -379,7 +406,8 @@ export async function startFakeP2PQuakeServer(options = {}) {
         notify();
       });
       ws.on("error", () => ws.terminate());
-      record({ ...entry, status: 101, accepted: true });
+      record({ ...entry, status: 101, accepted: true, flapped: flapping });
+      if (flapping) ws.terminate();
     });
   });
 

@@ -92,7 +92,11 @@ describe("history", () => {
   it("fails for the next N requests, or until reset", async () => {
     server.failHistory({ status: 429, times: 2, body: "slow down" });
     const first = await fetch(`${server.apiBase}/v2/history`);
-    expect([first.status, first.headers.get("access-control-allow-origin"), await first.text()]).toEqual([429, "*", "slow down"]);
+    expect([first.status, first.headers.get("access-control-allow-origin"), await first.text()]).toEqual([
+      429,
+      "*",
+      "slow down",
+    ]);
     expect((await history("")).status).toBe(429);
     expect((await history("")).status).toBe(200);
 
@@ -131,10 +135,19 @@ describe("socket", () => {
   it("pushes one item or an array per message and keeps them in the history", async () => {
     const { received } = await client();
     expect(server.push({ code: 556, id: "x" })).toBe(1);
-    expect(server.push([{ code: 554, id: "y" }, { code: 561, id: "z" }])).toBe(1);
+    expect(
+      server.push([
+        { code: 554, id: "y" },
+        { code: 561, id: "z" },
+      ]),
+    ).toBe(1);
     server.sendRaw("{broken");
 
-    expect(await received(3)).toEqual(['{"code":556,"id":"x"}', '[{"code":554,"id":"y"},{"code":561,"id":"z"}]', "{broken"]);
+    expect(await received(3)).toEqual([
+      '{"code":556,"id":"x"}',
+      '[{"code":554,"id":"y"},{"code":561,"id":"z"}]',
+      "{broken",
+    ]);
     expect(ids(server.historyItems).slice(0, 3)).toEqual(["z", "y", "x"]);
   });
 
@@ -158,6 +171,46 @@ describe("socket", () => {
       ["websocket", true],
       ["websocket", false],
       ["websocket", true],
+    ]);
+  });
+
+  it("repeats a frame on demand, as the service sometimes does", async () => {
+    const { received } = await client();
+    expect(server.push({ code: 551, id: "twice" }, { copies: 2 })).toBe(1);
+    expect(await received(2)).toEqual(['{"code":551,"id":"twice"}', '{"code":551,"id":"twice"}']);
+    expect(ids(server.historyItems)[0]).toBe("twice");
+    expect(ids(server.historyItems)[1]).not.toBe("twice");
+  });
+
+  it("goes silent on open sockets without closing them; a new socket hears again", async () => {
+    const silent = await client();
+    let closed = false;
+    silent.socket.on("close", () => {
+      closed = true;
+    });
+    expect(server.silenceConnections()).toBe(1);
+    expect(server.push({ code: 551, id: "unheard" })).toBe(0);
+
+    const fresh = await client();
+    server.push({ code: 551, id: "heard" });
+    expect(await fresh.received(1)).toEqual(['{"code":551,"id":"heard"}']);
+    expect([closed, server.clientCount, silent.socket.readyState]).toEqual([false, 2, WebSocket.OPEN]);
+    expect(ids(server.historyItems).slice(0, 2)).toEqual(["heard", "unheard"]);
+  });
+
+  it("flaps: accepts each socket and closes it at once", async () => {
+    server.flapConnections();
+    const flapped = new WebSocket(server.wsUrl);
+    const events: string[] = [];
+    flapped.on("open", () => events.push("open"));
+    await once(flapped, "close");
+    server.flapConnections(false);
+    await client();
+
+    expect(events).toEqual(["open"]);
+    expect(server.requests.map((request) => [request.accepted, request.flapped])).toEqual([
+      [true, true],
+      [true, false],
     ]);
   });
 

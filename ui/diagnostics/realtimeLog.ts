@@ -265,3 +265,8 @@ export function logEarthquakeFeedStage(stage: DeliveryStage, delivery: Delivery,
       return;
   }
 }
+
+/** The feed gave up on a socket that stayed silent too long. */
+export function logSilentSocket(at: IsoInstant, silentMs: number): void {
+  writeDiagnostic("warn", EARTHQUAKE_FEED_TAG, { stage: "socket-silent", timestamp: at, silentMs });
+}

@@ -1,16 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import WebSocket from "ws";
 import { ManualClock } from "../../tests/fakes/manualClock";
-import { loadP2PQuakeFixture, startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../../tests/fakes/p2pquakeServer.mjs";
+import {
+  loadP2PQuakeFixture,
+  startFakeP2PQuakeServer,
+  type FakeP2PQuakeServer,
+} from "../../tests/fakes/p2pquakeServer.mjs";
 import type { EarthquakeEvent } from "../model/records";
 import { DEMO_EARTHQUAKES, DEMO_MONITOR_STATUS } from "../demo/demoData";
-import { EarthquakeFeed, type EarthquakeFeedOptions, type EarthquakeFeedSnapshot } from "./earthquakeFeed";
+import { EarthquakeFeed, type EarthquakeFeedOptions } from "./earthquakeFeed";
 import { reconnectDelayMs } from "./feedStatus";
 import type { P2PQuakeItem } from "./p2pquakeNormalize";
-import type { WebSocketConstructorLike } from "./p2pquakeTransport";
 import type { RealtimeLogRecord } from "../diagnostics/realtimeLog";
+import { connected, NodeWebSocket, refillDone, waitForSnapshot } from "../../tests/support/feedHarness";
 
-const NodeWebSocket = WebSocket as unknown as WebSocketConstructorLike;
 const jma = loadP2PQuakeFixture("p2pquake-551-issue-types-7items.json") as P2PQuakeItem[];
 const [kumamoto, , miyake, yamagata, iburi, foreign] = jma;
 const tsunamiOnly = loadP2PQuakeFixture("p2pquake-552-tsunami-4items.json");
@@ -54,31 +56,6 @@ function createFeed(options: EarthquakeFeedOptions & { at?: number } = {}) {
   feeds.push(feed);
   return { feed, clock };
 }
-
-function waitForSnapshot(
-  feed: EarthquakeFeed,
-  predicate: (snapshot: EarthquakeFeedSnapshot) => boolean,
-  what: string,
-): Promise<EarthquakeFeedSnapshot> {
-  return new Promise((resolve, reject) => {
-    let unsubscribe = (): void => {};
-    const timer = setTimeout(() => {
-      unsubscribe();
-      reject(new Error(`timed out waiting for ${what}; status: ${JSON.stringify(feed.getSnapshot().feedStatus)}`));
-    }, 10_000);
-    const check = (snapshot: EarthquakeFeedSnapshot): void => {
-      if (!predicate(snapshot)) return;
-      unsubscribe();
-      clearTimeout(timer);
-      resolve(snapshot);
-    };
-    unsubscribe = feed.subscribe(check);
-    check(feed.getSnapshot());
-  });
-}
-
-const connected = (s: EarthquakeFeedSnapshot) => s.feedStatus.webSocketStatus === "connected";
-const refillDone = (s: EarthquakeFeedSnapshot) => !s.feedStatus.isLoading && s.feedStatus.historyStatus !== "loading";
 
 function waitForRealtime(stage: string, count: number): Promise<void> {
   return vi.waitFor(
@@ -124,12 +101,20 @@ describe("start and history refill", () => {
 
     feed.start();
     feed.start();
-    const after = await waitForSnapshot(feed, (s) => connected(s) && s.feedStatus.historyStatus === "connected", "live list");
+    const after = await waitForSnapshot(
+      feed,
+      (s) => connected(s) && s.feedStatus.historyStatus === "connected",
+      "live list",
+    );
 
     const fetchedAt = new Date(clock.now()).toISOString();
     expect(after.earthquakes.map((event) => event.id)).toEqual([yamagata.id, iburi.id]);
     expect(after.earthquakes.every((event) => event.feedDelivery === "history" && !event.realtimeMetrics)).toBe(true);
-    expect(after.earthquakes[0]).toMatchObject({ receivedAt: fetchedAt, normalizedAt: fetchedAt, stateUpdatedAt: fetchedAt });
+    expect(after.earthquakes[0]).toMatchObject({
+      receivedAt: fetchedAt,
+      normalizedAt: fetchedAt,
+      stateUpdatedAt: fetchedAt,
+    });
     expect(after.feedStatus).toMatchObject({
       displayedDataMode: "live",
       historyMessage: "HTTP履歴補完成功",
@@ -206,8 +191,16 @@ describe("reconnection", () => {
       expect(feed.getSnapshot().feedStatus.webSocketMessage).toBe("WebSocket再接続中");
     }
 
-    expect(delays).toEqual([3_000, 6_000, 9_000, 12_000, 15_000, 18_000, 21_000, 24_000, 27_000, 30_000, 30_000, 30_000]);
-    expect(messages.slice(0, 5)).toEqual([null, "WebSocket接続中", "WebSocket接続エラー", RECONNECT_MESSAGE, "WebSocket再接続中"]);
+    expect(delays).toEqual([
+      3_000, 6_000, 9_000, 12_000, 15_000, 18_000, 21_000, 24_000, 27_000, 30_000, 30_000, 30_000,
+    ]);
+    expect(messages.slice(0, 5)).toEqual([
+      null,
+      "WebSocket接続中",
+      "WebSocket接続エラー",
+      RECONNECT_MESSAGE,
+      "WebSocket再接続中",
+    ]);
   });
 
   it.each([
@@ -219,25 +212,44 @@ describe("reconnection", () => {
     expect(reconnectDelayMs(closes)).toBe(delay);
   });
 
-  it("starts counting again after an open, and refills once more on that open", async () => {
-    server.refuseConnections();
-    const { feed, clock } = createFeed();
-    feed.start();
-    clock.advance(await clock.waitForTimeout());
-    expect(await clock.waitForTimeout()).toBe(6_000);
-    await waitForSnapshot(feed, refillDone, "the refill after the second close");
+  // A server that accepts and drops at once must not reset the delay on every open.
+  it.each([
+    { proof: "delivers a frame", nextDelay: 3_000 },
+    { proof: "stays up 30 s", nextDelay: 3_000 },
+    { proof: "is dropped at once", nextDelay: 9_000 },
+  ])(
+    "a reconnection that $proof after two failures waits $nextDelay ms at the next loss, and refills on its open",
+    async ({ proof, nextDelay }) => {
+      server.refuseConnections();
+      const { feed, clock } = createFeed();
+      feed.start();
+      clock.advance(await clock.waitForTimeout());
+      expect(await clock.waitForTimeout()).toBe(6_000);
+      await waitForSnapshot(feed, refillDone, "the refill after the second close");
 
-    server.acceptConnections();
-    const from = server.requests.length;
-    clock.advance(6_000);
-    await waitForSnapshot(feed, connected, "the reconnection");
-    await waitForSnapshot(feed, refillDone, "the refill after the open");
-    expect(server.requests.slice(from).map((request) => request.kind).sort()).toEqual(["history", "websocket"]);
+      server.acceptConnections();
+      const from = server.requests.length;
+      clock.advance(6_000);
+      await waitForSnapshot(feed, connected, "the reconnection");
+      await waitForSnapshot(feed, refillDone, "the refill after the open");
+      expect(
+        server.requests
+          .slice(from)
+          .map((request) => request.kind)
+          .sort(),
+      ).toEqual(["history", "websocket"]);
 
-    server.dropConnections();
-    expect(await clock.waitForTimeout()).toBe(3_000);
-    expect(feed.getSnapshot().feedStatus.webSocketMessage).toBe(RECONNECT_MESSAGE);
-  });
+      if (proof === "delivers a frame") {
+        server.push(areaPeers);
+        await waitForSnapshot(feed, (s) => s.feedStatus.lastRawCode === 555, "the frame");
+      } else if (proof === "stays up 30 s") {
+        clock.advance(30_000);
+      }
+      server.dropConnections();
+      expect(await clock.waitForTimeout()).toBe(nextDelay);
+      expect(feed.getSnapshot().feedStatus.webSocketMessage).toBe(RECONNECT_MESSAGE);
+    },
+  );
 
   it("finds an item relayed while the socket was down in the refill after reconnecting", async () => {
     const { feed, clock } = await liveFeed();
@@ -331,7 +343,7 @@ describe("socket deliveries", () => {
 
   it("reads 'error' after a malformed frame while later items still merge", async () => {
     const { feed } = await liveFeed();
-    server.sendRaw("{\"code\": 551,");
+    server.sendRaw('{"code": 551,');
     await waitForSnapshot(feed, (s) => s.feedStatus.webSocketStatus === "error", "the error");
     server.push(miyake);
     const after = await waitForSnapshot(feed, (s) => byId(s.earthquakes, miyake.id).length === 1, "the next item");
@@ -506,7 +518,11 @@ describe("test injection", () => {
       normalizedAt: "2026-06-07T23:59:55.000Z",
       realtimeMetrics: { externalDelayMs: 30_000, announceToReceiveDelayMs: 10_000, stateDelayMs: 0 },
     });
-    expect(snapshot.feedStatus).toMatchObject({ displayedDataMode: "live", lastRawCode: null, webSocketStatus: "disabled" });
+    expect(snapshot.feedStatus).toMatchObject({
+      displayedDataMode: "live",
+      lastRawCode: null,
+      webSocketStatus: "disabled",
+    });
     expect(realtime.map((record) => record.stage)).toEqual([
       "realtime-ws-received",
       "realtime-normalized",

@@ -1,7 +1,9 @@
 // The domestic earthquake list: filled from the P2PQuake history, kept live by
-// the realtime socket, refilled after every drop so that nothing relayed in the
-// gap is lost. A plain object with idempotent start/stop; it publishes a whole
-// new snapshot on every change and never edits a published value.
+// the realtime socket, and reconciled with the history after every drop, after
+// each live JMA report and once a minute, so that nothing relayed in a gap (or
+// lost on a silently dead link) stays missing. A plain object with idempotent
+// start/stop; it publishes a whole new snapshot on every change and never
+// edits a published value.
 
 import { serviceEndpoints, type ServiceEndpoints } from "../bridge/endpoints";
 import {
@@ -12,7 +14,7 @@ import {
   type IsoInstant,
 } from "../model/records";
 import { DEMO_EARTHQUAKES, DEMO_MONITOR_STATUS } from "../demo/demoData";
-import { logEarthquakeFeedStage } from "../diagnostics/realtimeLog";
+import { logEarthquakeFeedStage, logSilentSocket } from "../diagnostics/realtimeLog";
 import {
   earthquakeFeedStatus,
   EMPTY_HISTORY_MESSAGE,
@@ -29,6 +31,17 @@ import {
   type Delivery,
   type StatusChange,
 } from "./feedStatus";
+import {
+  AFTER_LIVE_REPORT_MS,
+  hasReadEnough,
+  historyPage,
+  isLiveJmaReport,
+  RECONCILE_PERIOD_MS,
+  refillRetryDelayMs,
+  RequestBudget,
+  SOCKET_SILENCE_LIMIT_MS,
+  STABLE_CONNECTION_MS,
+} from "./feedSchedule";
 import { mergeEarthquakeLists } from "./mergeEvents";
 import { normalizeP2PQuakeItems, type P2PQuakeItem } from "./p2pquakeNormalize";
 import {
@@ -39,10 +52,10 @@ import {
   type WebSocketConstructorLike,
 } from "./p2pquakeTransport";
 
-// @option items asked for by each history refill (default codes).
-export const HISTORY_REFILL_LIMIT = 20;
-// @option how often staleness is re-evaluated.
+// @option how often staleness, the socket watchdog and due refills are checked.
 export const STATUS_CLOCK_MS = 1_000;
+// Ids read by complete refills, kept to know where the next refill may stop.
+const KNOWN_IDS_KEPT = 2_000;
 
 type TimerHandle = unknown;
 
@@ -90,6 +103,25 @@ function isRecordObject(value: unknown): value is P2PQuakeItem {
   return value !== null && typeof value === "object";
 }
 
+/**
+ * One record per history item, newest first. Unlike a batch normalisation it
+ * keeps every report of an earthquake, so that the merge counts each one.
+ */
+function historyRecords(items: readonly P2PQuakeItem[], normalizedMs: number): EarthquakeEvent[] {
+  return items.flatMap((item) => normalizeP2PQuakeItems([item], normalizedMs));
+}
+
+/** Paging may return an item twice when new ones arrive between pages. */
+function uniqueById(items: readonly P2PQuakeItem[]): P2PQuakeItem[] {
+  const seen = new Set<unknown>();
+  return items.filter((item) => {
+    if (item.id === undefined || item.id === null) return true;
+    if (seen.has(item.id)) return false;
+    seen.add(item.id);
+    return true;
+  });
+}
+
 export class EarthquakeFeed {
   private readonly endpointsOverride: EarthquakeFeedOptions["endpoints"];
   private readonly clock: FeedClock;
@@ -104,10 +136,19 @@ export class EarthquakeFeed {
   private running = false;
   private stopped = true;
   private refill: AbortController | null = null;
+  // When the next refill should start (null: none wanted); failures push it to the retry instant.
+  private refillDueMs: number | null = null;
+  private refillRetryAtMs = 0;
+  private consecutiveRefillFailures = 0;
+  private readonly requestBudget = new RequestBudget();
+  private knownIds = new Set<unknown>();
   private socket: P2PQuakeSocketHandle | null = null;
   private socketGeneration = 0;
+  private socketLifeMs = 0;
+  private socketOpenSinceMs: number | null = null;
   private reconnectTimer: TimerHandle | null = null;
   private statusTimer: TimerHandle | null = null;
+  // Closes since the connection last proved itself (stayed up a while or delivered a frame).
   private consecutiveCloses = 0;
 
   constructor(options: EarthquakeFeedOptions = {}) {
@@ -142,7 +183,7 @@ export class EarthquakeFeed {
   start(): void {
     if (this.running) return;
     this.running = true;
-    this.statusTimer = this.clock.setInterval(() => this.publish({}), STATUS_CLOCK_MS);
+    this.statusTimer = this.clock.setInterval(() => this.tick(), STATUS_CLOCK_MS);
     if (this.mode === "live") this.enterLive();
   }
 
@@ -161,6 +202,7 @@ export class EarthquakeFeed {
     if (mode === "dummy") {
       this.leaveLive();
       this.listIsDemo = true;
+      this.knownIds = new Set();
       this.publish({
         earthquakes: DEMO_EARTHQUAKES,
         status: earthquakeFeedStatus("dummy", { lastFetchedAt: DEMO_MONITOR_STATUS.lastFetchedAt }),
@@ -179,7 +221,9 @@ export class EarthquakeFeed {
 
   /** Raw service items, treated as one socket delivery received now. */
   injectTestP2PQuakeItems(items: readonly P2PQuakeItem[]): void {
-    this.receiveLive("test", utcStamp(this.clock.now()), { items: (Array.isArray(items) ? items : []).filter(isRecordObject) });
+    this.receiveLive("test", utcStamp(this.clock.now()), {
+      items: (Array.isArray(items) ? items : []).filter(isRecordObject),
+    });
   }
 
   // -------------------------------------------------------------------------
@@ -193,7 +237,11 @@ export class EarthquakeFeed {
   }): void {
     const previous = this.snapshot;
     const earthquakes = change.earthquakes ?? previous.earthquakes;
-    const merged: EarthquakeFeedStatus = { ...previous.feedStatus, ...change.status, displayedCount: earthquakes.length };
+    const merged: EarthquakeFeedStatus = {
+      ...previous.feedStatus,
+      ...change.status,
+      displayedCount: earthquakes.length,
+    };
     merged.isStale = isStaleAt(merged, this.clock.now());
     const statusChanged = (Object.keys(merged) as (keyof EarthquakeFeedStatus)[]).some(
       (key) => merged[key] !== previous.feedStatus[key],
@@ -205,17 +253,20 @@ export class EarthquakeFeed {
   }
 
   // -------------------------------------------------------------------------
-  // Modes
+  // Modes and the clock
 
   private enterLive(): void {
     this.stopped = false;
     this.consecutiveCloses = 0;
-    this.runRefill();
+    this.consecutiveRefillFailures = 0;
+    this.refillRetryAtMs = 0;
+    this.requestRefill(this.clock.now());
     this.connect();
   }
 
   private leaveLive(): void {
     this.stopped = true;
+    this.refillDueMs = null;
     if (this.reconnectTimer !== null) this.clock.clearTimeout(this.reconnectTimer);
     this.reconnectTimer = null;
     this.closeSocket();
@@ -225,10 +276,38 @@ export class EarthquakeFeed {
     if (refill) this.publish({ status: { isLoading: false } });
   }
 
+  /** Every second: staleness, the socket's health, and any refill that has fallen due. */
+  private tick(): void {
+    this.publish({});
+    if (this.stopped) return;
+    const now = this.clock.now();
+    if (this.socket !== null && now - this.socketLifeMs >= SOCKET_SILENCE_LIMIT_MS) {
+      // A half-open link looks connected forever; treat the silence as a drop.
+      logSilentSocket(utcStamp(now), now - this.socketLifeMs);
+      this.closeSocket();
+      this.handleClose();
+    } else if (this.socketOpenSinceMs !== null && now - this.socketOpenSinceMs >= STABLE_CONNECTION_MS) {
+      this.consecutiveCloses = 0;
+    }
+    this.startDueRefill();
+  }
+
   // -------------------------------------------------------------------------
   // History refill
 
-  private runRefill(): void {
+  /** Wants a refill no later than `atMs`, but never before a pending retry. */
+  private requestRefill(atMs: number): void {
+    const at = Math.max(atMs, this.refillRetryAtMs);
+    this.refillDueMs = this.refillDueMs === null ? at : Math.min(this.refillDueMs, at);
+    this.startDueRefill();
+  }
+
+  /** Starts the due refill when the request budget allows; else the clock tries again. */
+  private startDueRefill(): void {
+    if (this.stopped || this.refillDueMs === null || this.clock.now() < this.refillDueMs) return;
+    if (!this.requestBudget.take(this.clock.now())) return;
+    this.refillDueMs = null;
+    // A newer refill supersedes one in flight.
     this.refill?.abort();
     const controller = new AbortController();
     this.refill = controller;
@@ -236,30 +315,82 @@ export class EarthquakeFeed {
     void this.completeRefill(controller);
   }
 
+  /** Reads pages back until `hasReadEnough`, then puts everything read into the list. */
   private async completeRefill(controller: AbortController): Promise<void> {
-    let items: P2PQuakeItem[];
-    try {
-      items = await fetchP2PQuakeHistory({
-        limit: HISTORY_REFILL_LIMIT,
-        signal: controller.signal,
-        apiBase: this.endpoints().p2pquakeApi,
-        fetch: this.fetchImpl,
-        now: () => this.clock.now(),
-      });
-    } catch (error) {
-      // A superseded or cancelled refill leaves everything to its successor.
+    const read: P2PQuakeItem[] = [];
+    // What the list would hold with the pages read so far, to know when older pages cannot matter.
+    let tentative: readonly EarthquakeEvent[] = this.listBase();
+    let failure: unknown = null;
+    let complete = false;
+    for (let index = 0; ; index += 1) {
+      // The first page's request was spent when the refill started.
+      if (index > 0 && !this.requestBudget.take(this.clock.now())) break;
+      let page: P2PQuakeItem[];
+      try {
+        page = await fetchP2PQuakeHistory({
+          ...historyPage(index),
+          signal: controller.signal,
+          apiBase: this.endpoints().p2pquakeApi,
+          fetch: this.fetchImpl,
+          now: () => this.clock.now(),
+        });
+      } catch (error) {
+        // A superseded or cancelled refill leaves everything to its successor.
+        if (this.refill !== controller) return;
+        failure = error;
+        break;
+      }
       if (this.refill !== controller) return;
-      this.refill = null;
-      this.publishRefillFailure(error instanceof P2PQuakeClientError ? error.message : HISTORY_FAILURE_MESSAGE);
+      read.push(...page);
+      tentative = mergeEarthquakeLists(tentative, [...historyRecords(page, this.clock.now())].reverse());
+      if (hasReadEnough({ page, index, knownIds: this.knownIds, list: tentative })) {
+        complete = true;
+        break;
+      }
+    }
+    this.refill = null;
+    if (failure !== null && read.length === 0) {
+      this.publishRefillFailure(failure instanceof P2PQuakeClientError ? failure.message : HISTORY_FAILURE_MESSAGE);
+      this.scheduleRetry(failure);
       return;
     }
-    if (this.refill !== controller) return;
-    this.refill = null;
     try {
-      this.applyHistory(items);
+      this.applyHistory(uniqueById(read));
     } catch (error) {
       console.error("[earthquake-feed]", "history refill could not be applied", error);
       this.publishRefillFailure(HISTORY_FAILURE_MESSAGE);
+      this.scheduleRetry(error);
+      return;
+    }
+    if (failure !== null) {
+      // What was read is in the list; the rest is read again from the top after the retry delay.
+      this.scheduleRetry(failure);
+    } else if (complete) {
+      this.remember(read);
+      this.consecutiveRefillFailures = 0;
+      this.refillRetryAtMs = 0;
+      this.requestRefill(this.clock.now() + RECONCILE_PERIOD_MS);
+    } else {
+      // Out of budget half-way: read again from the top as soon as the budget allows.
+      this.requestRefill(this.clock.now());
+    }
+  }
+
+  private scheduleRetry(failure: unknown): void {
+    this.consecutiveRefillFailures += 1;
+    const status = failure instanceof P2PQuakeClientError ? failure.status : undefined;
+    this.refillRetryAtMs = this.clock.now() + refillRetryDelayMs(this.consecutiveRefillFailures, status);
+    this.refillDueMs = this.refillRetryAtMs;
+  }
+
+  private remember(items: readonly P2PQuakeItem[]): void {
+    for (const item of items) {
+      this.knownIds.delete(item.id);
+      this.knownIds.add(item.id);
+    }
+    for (const id of this.knownIds) {
+      if (this.knownIds.size <= KNOWN_IDS_KEPT) break;
+      this.knownIds.delete(id);
     }
   }
 
@@ -272,7 +403,7 @@ export class EarthquakeFeed {
     const fetched = utcStamp(fetchedMs);
     const stamp = { path: "history", receivedAt: fetched, normalizedAt: null } as const;
     this.receive(
-      { source: "history", items, stamp, records: stampDelivery(normalizeP2PQuakeItems(items, fetchedMs), stamp) },
+      { source: "history", items, stamp, records: stampDelivery(historyRecords(items, fetchedMs), stamp) },
       {
         empty: refillStatus.failed(fetched, EMPTY_HISTORY_MESSAGE, fetched),
         reflected: (reflected) => refillStatus.reflected(fetched, reflected),
@@ -327,12 +458,19 @@ export class EarthquakeFeed {
     const reflected = utcStamp(this.clock.now());
     const records = withStateUpdate(delivery.records, reflected);
     logEarthquakeFeedStage("reflected", { ...delivery, records }, reflected);
-    this.publish({ earthquakes: this.mergeIntoList(records), status: status.reflected(reflected, records) });
+    // The merge folds in order: oldest first, so that each later report updates the one before.
+    const oldestFirst = [...records].reverse();
+    this.publish({ earthquakes: this.mergeIntoList(oldestFirst), status: status.reflected(reflected, records) });
   }
 
-  /** The merge, computed from the list as it is now; the demo morning never mixes with live data. */
+  /** The list live records join; the demo morning never mixes with live data. */
+  private listBase(): readonly EarthquakeEvent[] {
+    return this.listIsDemo && this.mode === "live" ? [] : this.snapshot.earthquakes;
+  }
+
+  /** The merge, computed from the list as it is now. */
   private mergeIntoList(records: readonly EarthquakeEvent[]): EarthquakeEvent[] {
-    const base = this.listIsDemo && this.mode === "live" ? [] : this.snapshot.earthquakes;
+    const base = this.listBase();
     if (this.mode === "live") this.listIsDemo = false;
     return mergeEarthquakeLists(base, records);
   }
@@ -349,6 +487,7 @@ export class EarthquakeFeed {
     this.socketGeneration += 1;
     const socket = this.socket;
     this.socket = null;
+    this.socketOpenSinceMs = null;
     socket?.close();
   }
 
@@ -360,10 +499,12 @@ export class EarthquakeFeed {
     this.closeSocket();
     const generation = this.socketGeneration;
     const current = (): boolean => !this.stopped && generation === this.socketGeneration;
+    this.socketLifeMs = this.clock.now();
     this.socket = openP2PQuakeSocket(
       {
         onOpen: () => current() && this.handleOpen(),
-        onMessage: (item, receivedAt) => current() && this.receiveLive("websocket", receivedAt, { items: [item] }),
+        onFrame: () => current() && this.handleFrame(),
+        onMessage: (item, receivedAt) => current() && this.handleSocketItem(item, receivedAt),
         onClose: () => current() && this.handleClose(),
         onError: (message) => current() && this.handleSocketError(message),
       },
@@ -372,17 +513,31 @@ export class EarthquakeFeed {
   }
 
   private handleOpen(): void {
-    const endedReconnection = this.consecutiveCloses > 0;
-    this.consecutiveCloses = 0;
+    // The close count is kept until the connection proves itself (tick, handleFrame):
+    // a server that accepts and drops at once must not reset the delay each time.
+    this.socketLifeMs = this.clock.now();
+    this.socketOpenSinceMs = this.clock.now();
     this.publish({ status: socketStatus.connected() });
-    if (endedReconnection) this.runRefill();
+    if (this.consecutiveCloses > 0) this.requestRefill(this.clock.now());
+  }
+
+  private handleFrame(): void {
+    this.socketLifeMs = this.clock.now();
+    this.consecutiveCloses = 0;
+  }
+
+  private handleSocketItem(item: P2PQuakeItem, receivedAt: IsoInstant): void {
+    this.receiveLive("websocket", receivedAt, { items: [item] });
+    // The list shows history records only: fetch the report's history copy soon.
+    if (isLiveJmaReport(item)) this.requestRefill(this.clock.now() + AFTER_LIVE_REPORT_MS);
   }
 
   private handleClose(): void {
     this.socket = null;
+    this.socketOpenSinceMs = null;
     this.consecutiveCloses += 1;
     this.publish({ status: socketStatus.retrying() });
-    this.runRefill();
+    this.requestRefill(this.clock.now());
     if (this.reconnectTimer !== null) this.clock.clearTimeout(this.reconnectTimer);
     this.reconnectTimer = this.clock.setTimeout(() => this.connect(), reconnectDelayMs(this.consecutiveCloses));
   }

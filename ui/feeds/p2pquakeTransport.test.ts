@@ -181,6 +181,8 @@ describe("realtime socket", () => {
     events: string[];
     items: { item: P2PQuakeItem; receivedAt: string }[];
     errors: string[];
+    /** Frames seen, readable or not. */
+    frames: number;
     waitFor(count: number, what: "events"): Promise<void>;
   }
 
@@ -194,7 +196,11 @@ describe("realtime socket", () => {
       events: [],
       items: [],
       errors: [],
+      frames: 0,
       onOpen: () => note("open"),
+      onFrame: () => {
+        rec.frames += 1;
+      },
       onMessage: (item, receivedAt) => {
         onMessage?.(item);
         rec.items.push({ item, receivedAt });
@@ -304,15 +310,17 @@ describe("realtime socket", () => {
     });
   });
 
-  it("reports a message that is not JSON and keeps the connection", async () => {
+  it("reports a message that is not JSON and keeps the connection; every frame counts as life", async () => {
     const rec = recorder();
     const handle = await connected(rec);
     server.sendRaw("{not json");
+    server.sendRaw("[]");
     server.push(kumamoto);
     await rec.waitFor(3, "events");
     handle.close();
 
     expect(rec.events).toEqual(["open", "error", "message"]);
+    expect(rec.frames).toBe(3);
     expect(rec.errors[0]).toMatch(/^WebSocket JSON解析失敗: .+/);
     expect(rec.errors[0]).not.toBe("WebSocket JSON解析失敗: WebSocket受信に失敗しました");
   });

@@ -57,7 +57,9 @@ export interface HistoryRequest {
 const ALLOWED_CODE_SET: ReadonlySet<unknown> = new Set(ALLOWED_HISTORY_CODES);
 
 /** Validated parameters, as sent and as logged under `requestParams`. */
-export function historyRequestParams(request: Pick<HistoryRequest, "codes" | "limit" | "offset">): HistoryRequestParams {
+export function historyRequestParams(
+  request: Pick<HistoryRequest, "codes" | "limit" | "offset">,
+): HistoryRequestParams {
   const requested: unknown[] = request.codes ? [...request.codes] : [...DEFAULT_HISTORY_CODES];
   let codes = requested.filter((code): code is number => Number.isInteger(code) && ALLOWED_CODE_SET.has(code));
   const rejectedCodes = requested.filter((code) => !codes.includes(code as number));
@@ -65,7 +67,10 @@ export function historyRequestParams(request: Pick<HistoryRequest, "codes" | "li
   const { limit, offset } = request;
   return {
     codes,
-    limit: Number.isInteger(limit) && (limit as number) >= 1 && (limit as number) <= 100 ? (limit as number) : DEFAULT_HISTORY_LIMIT,
+    limit:
+      Number.isInteger(limit) && (limit as number) >= 1 && (limit as number) <= 100
+        ? (limit as number)
+        : DEFAULT_HISTORY_LIMIT,
     offset: Number.isInteger(offset) && (offset as number) >= 0 ? (offset as number) : null,
     rejectedCodes,
   };
@@ -90,7 +95,11 @@ export async function fetchP2PQuakeHistory(request: HistoryRequest = {}): Promis
   const fetchImpl = request.fetch ?? globalThis.fetch;
   const now = request.now ?? Date.now;
   const signal = request.signal;
-  writeDiagnostic("info", "[p2pquake-history-request]", { requestUrl, requestParams: params, occurredAt: utcStamp(now()) });
+  writeDiagnostic("info", "[p2pquake-history-request]", {
+    requestUrl,
+    requestParams: params,
+    occurredAt: utcStamp(now()),
+  });
 
   const networkFailure = (): P2PQuakeClientError => {
     writeDiagnostic("error", "[p2pquake-history-error]", {
@@ -155,6 +164,8 @@ export type WebSocketConstructorLike = new (url: string) => WebSocketLike;
 
 export interface P2PQuakeSocketHandlers {
   onOpen(): void;
+  /** Any frame at all, before it is read: proof that the link is alive. */
+  onFrame?(): void;
   onMessage(item: P2PQuakeItem, receivedAt: string): void;
   onClose(): void;
   onError(message: string): void;
@@ -193,8 +204,11 @@ function failureText(error: unknown): string {
 
 const inertHandle: P2PQuakeSocketHandle = Object.freeze({ close() {} });
 
-/** Opens the realtime socket at once; no heartbeat, time-out or reconnection here. */
-export function openP2PQuakeSocket(handlers: P2PQuakeSocketHandlers, options: P2PQuakeSocketOptions = {}): P2PQuakeSocketHandle {
+/** Opens the realtime socket at once; no time-out or reconnection here (the feed's watchdog uses `onFrame`). */
+export function openP2PQuakeSocket(
+  handlers: P2PQuakeSocketHandlers,
+  options: P2PQuakeSocketOptions = {},
+): P2PQuakeSocketHandle {
   const Socket =
     options.WebSocket === undefined
       ? (globalThis as { WebSocket?: WebSocketConstructorLike }).WebSocket
@@ -217,6 +231,7 @@ export function openP2PQuakeSocket(handlers: P2PQuakeSocketHandlers, options: P2
   let closedByOwner = false;
   socket.addEventListener("open", () => handlers.onOpen());
   socket.addEventListener("message", (event) => {
+    handlers.onFrame?.();
     try {
       for (const item of messageItems(event.data)) {
         const receivedAt = utcStamp(now());
