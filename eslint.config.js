@@ -13,10 +13,13 @@ const PURE_MODULES = [
   "ui/feeds/p2pAreaCodes.ts",
   "ui/feeds/mergeEvents.ts",
   "ui/feeds/feedStatus.ts",
+  "ui/feeds/tsunamiNormalize.ts",
+  "ui/feeds/tsunamiFeedStatus.ts",
   "ui/screens/autoSelection.ts",
   "ui/screens/magnitudeFlash.ts",
   "ui/screens/shownData.ts",
   "ui/screens/tickerHolds.ts",
+  "ui/screens/tsunamiDisplay.ts",
   "ui/screens/tsunamiAlertRules.ts",
 ];
 
