@@ -3,6 +3,7 @@ import type { TsunamiStatus, TsunamiTargetArea, WorldEarthquake } from "../model
 import { DEMO_TSUNAMI_BULLETINS, DEMO_WORLD_EARTHQUAKES } from "../demo/demoData";
 import {
   CLEARED_TSUNAMI_HOLD_MS,
+  clearedTsunamiNotice,
   ClearedTsunamiNotice,
   isClearedTsunamiNotice,
   OVERSEAS_NOTICE_HOLD_MS,
@@ -30,10 +31,25 @@ describe("isClearedTsunamiNotice", () => {
     ["no previous record", null, cleared(["宮城県"]), false],
     ["only placeholder names", warning, cleared(["対象地域なし", " 不明 ", "対象地域不明", "  "]), false],
     ["one real name among placeholders", warning, cleared(["対象地域なし", "福島県"]), true],
-    ["no areas", warning, cleared([]), false],
+    // The service's cancellations carry no areas: the coasts of the bulletin they end count.
+    ["no areas after a bulletin that named its coasts", warning, cleared([]), true],
+    ["no areas after a bulletin without real names", { ...warning, targetAreas: [area("不明")] }, cleared([]), false],
     ["not cleared", warning, { ...warning, id: "w2" }, false],
   ])("%s → %s", (_name, previous, next, expected) => {
     expect(isClearedTsunamiNotice(previous, next)).toBe(expected);
+  });
+});
+
+describe("clearedTsunamiNotice", () => {
+  it("names the coasts of the ended bulletin when the cancellation lists none", () => {
+    const notice = clearedTsunamiNotice(warning, cleared([]));
+    expect(notice?.id).toBe("cleared-1");
+    expect(notice?.targetAreas.map((target) => [target.areaName, target.grade, target.maxHeightText])).toEqual([
+      ["宮城県", "cleared", "解除"],
+      ["福島県", "cleared", "解除"],
+    ]);
+    const named = cleared(["宮城県"]);
+    expect(clearedTsunamiNotice(warning, named)).toBe(named);
   });
 });
 

@@ -19,9 +19,25 @@ function namesARealArea(tsunami: TsunamiStatus): boolean {
   });
 }
 
-/** A clearance is worth a notice only when something was in force and it names where. */
+/**
+ * The notice for a clearance, or null: worth one only when something was in
+ * force and it names where. The service sends a cancellation with an empty
+ * area list, so such a clearance names the coasts of the bulletin it ends.
+ */
+export function clearedTsunamiNotice(previous: TsunamiStatus | null, next: TsunamiStatus | null): TsunamiStatus | null {
+  if (next === null || previous === null || !wasInForce(previous) || next.grade !== "cleared") return null;
+  if ((next.targetAreas ?? []).length > 0) return namesARealArea(next) ? next : null;
+  if (!namesARealArea(previous)) return null;
+  const targetAreas = previous.targetAreas.map((area) => ({
+    ...area,
+    grade: "cleared" as const,
+    maxHeightText: "解除",
+  }));
+  return { ...next, targetAreas };
+}
+
 export function isClearedTsunamiNotice(previous: TsunamiStatus | null, next: TsunamiStatus | null): boolean {
-  return next !== null && wasInForce(previous) && next.grade === "cleared" && namesARealArea(next);
+  return clearedTsunamiNotice(previous, next) !== null;
 }
 
 interface HoldTimers {
@@ -86,9 +102,9 @@ export class ClearedTsunamiNotice {
 
   published(record: TsunamiStatus | null): void {
     this.hold.cancel();
-    const qualifies = isClearedTsunamiNotice(this.previous, record);
+    const notice = clearedTsunamiNotice(this.previous, record);
     this.previous = record;
-    if (qualifies && record) this.hold.show(record);
+    if (notice) this.hold.show(notice);
   }
 
   dispose(): void {
