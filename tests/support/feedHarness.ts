@@ -1,5 +1,5 @@
-// Helpers for driving the earthquake feed against the fake service on a
-// manual clock: waiting for published snapshots, recording when (on the
+// Helpers for driving the feeds against the fake service on a manual clock:
+// waiting for published snapshots, recording when (on the
 // manual clock) the feed opened sockets and asked the history, and real
 // 551 items moved to other earthquakes.
 
@@ -12,18 +12,29 @@ import { loadP2PQuakeFixture } from "../fakes/p2pquakeServer.mjs";
 
 export const NodeWebSocket = WebSocket as unknown as WebSocketConstructorLike;
 
-export function waitForSnapshot(
-  feed: EarthquakeFeed,
-  predicate: (snapshot: EarthquakeFeedSnapshot) => boolean,
+/** Any feed that publishes snapshots. */
+interface PublishingFeed<Snapshot> {
+  subscribe(listener: (snapshot: Snapshot) => void): () => void;
+  getSnapshot(): Snapshot;
+}
+
+function statusOf(snapshot: unknown): unknown {
+  const { feedStatus, tsunamiStatus } = snapshot as { feedStatus?: unknown; tsunamiStatus?: unknown };
+  return feedStatus ?? tsunamiStatus;
+}
+
+export function waitForSnapshot<Snapshot = EarthquakeFeedSnapshot>(
+  feed: PublishingFeed<Snapshot>,
+  predicate: (snapshot: Snapshot) => boolean,
   what: string,
-): Promise<EarthquakeFeedSnapshot> {
+): Promise<Snapshot> {
   return new Promise((resolve, reject) => {
     let unsubscribe = (): void => {};
     const timer = setTimeout(() => {
       unsubscribe();
-      reject(new Error(`timed out waiting for ${what}; status: ${JSON.stringify(feed.getSnapshot().feedStatus)}`));
+      reject(new Error(`timed out waiting for ${what}; status: ${JSON.stringify(statusOf(feed.getSnapshot()))}`));
     }, 10_000);
-    const check = (snapshot: EarthquakeFeedSnapshot): void => {
+    const check = (snapshot: Snapshot): void => {
       if (!predicate(snapshot)) return;
       unsubscribe();
       clearTimeout(timer);

@@ -4,6 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { ManualClock } from "../../tests/fakes/manualClock";
 import { startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../../tests/fakes/p2pquakeServer.mjs";
+import { waitForSnapshot } from "../../tests/support/feedHarness";
 import { DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
 import { TsunamiFeed, type TsunamiFeedOptions, type TsunamiFeedSnapshot } from "./tsunamiFeed";
 import { NO_TSUNAMI_ID } from "./tsunamiNormalize";
@@ -43,28 +44,6 @@ function createFeed(options: TsunamiFeedOptions = {}) {
   return { feed, clock };
 }
 
-function waitFor(
-  feed: TsunamiFeed,
-  predicate: (snapshot: TsunamiFeedSnapshot) => boolean,
-  what: string,
-): Promise<TsunamiFeedSnapshot> {
-  return new Promise((resolve, reject) => {
-    let unsubscribe = (): void => {};
-    const timer = setTimeout(() => {
-      unsubscribe();
-      reject(new Error(`timed out waiting for ${what}; status: ${JSON.stringify(feed.getSnapshot().tsunamiStatus)}`));
-    }, 10_000);
-    const check = (snapshot: TsunamiFeedSnapshot): void => {
-      if (!predicate(snapshot)) return;
-      unsubscribe();
-      clearTimeout(timer);
-      resolve(snapshot);
-    };
-    unsubscribe = feed.subscribe(check);
-    check(feed.getSnapshot());
-  });
-}
-
 const settled = (snapshot: TsunamiFeedSnapshot) => !snapshot.tsunamiStatus.isLoading;
 const historyRequests = () => server.requests.filter((request) => request.kind === "history");
 
@@ -84,7 +63,7 @@ describe("TsunamiFeed in live mode", () => {
     });
 
     feed.start();
-    const fetched = await waitFor(feed, (s) => s.tsunamiStatus.lastSuccessfulFetchedAt !== null, "a fetch");
+    const fetched = await waitForSnapshot(feed, (s) => s.tsunamiStatus.lastSuccessfulFetchedAt !== null, "a fetch");
     expect(fetched.tsunami).toMatchObject({ id: "tsunami-warning-1", grade: "tsunami_warning", isActive: true });
     expect(fetched.tsunamiStatus).toMatchObject({
       displayedDataMode: "live",
@@ -105,12 +84,12 @@ describe("TsunamiFeed in live mode", () => {
     const published: TsunamiFeedSnapshot[] = [];
     feed.subscribe((snapshot) => published.push(snapshot));
     feed.start();
-    await waitFor(feed, (s) => s.tsunamiStatus.lastSuccessfulFetchedAt !== null, "the first fetch");
+    await waitForSnapshot(feed, (s) => s.tsunamiStatus.lastSuccessfulFetchedAt !== null, "the first fetch");
     const first = feed.getSnapshot().tsunami;
 
     server.failHistory({ status: 500, times: 1 });
     clock.advance(30_000);
-    const failed = await waitFor(feed, (s) => s.tsunamiStatus.errorMessage !== null && settled(s), "a failure");
+    const failed = await waitForSnapshot(feed, (s) => s.tsunamiStatus.errorMessage !== null && settled(s), "a failure");
     expect(failed.tsunamiStatus.errorMessage).toBe("P2P津波情報 APIがHTTP 500を返しました");
     // A failure keeps the record on screen.
     expect(failed.tsunami).toBe(first);
@@ -118,7 +97,11 @@ describe("TsunamiFeed in live mode", () => {
     clock.advance(29_999);
     expect(historyRequests()).toHaveLength(2);
     clock.advance(1);
-    const recovered = await waitFor(feed, (s) => s.tsunamiStatus.errorMessage === null && settled(s), "a success");
+    const recovered = await waitForSnapshot(
+      feed,
+      (s) => s.tsunamiStatus.errorMessage === null && settled(s),
+      "a success",
+    );
     expect(historyRequests()).toHaveLength(3);
     // Nothing changed at the service, yet the record is a new publication with a new instant.
     expect(recovered.tsunami).not.toBe(first);
@@ -131,7 +114,7 @@ describe("TsunamiFeed in live mode", () => {
   it("counts down to the next poll and stays at 0 while a poll is late", async () => {
     const { feed, clock } = createFeed();
     feed.start();
-    await waitFor(feed, (s) => s.tsunamiStatus.nextRefreshInSeconds === 30, "the first fetch");
+    await waitForSnapshot(feed, (s) => s.tsunamiStatus.nextRefreshInSeconds === 30, "the first fetch");
     clock.advance(1_000);
     expect(feed.getSnapshot().tsunamiStatus.nextRefreshInSeconds).toBe(29);
     clock.advance(400);
@@ -154,7 +137,11 @@ describe("TsunamiFeed in live mode", () => {
     clock.advance(30_000);
     await server.waitForRequest((request) => request.held === true, { fromIndex: 1 });
     server.releaseHistory();
-    const done = await waitFor(feed, (s) => s.tsunamiStatus.lastSuccessfulFetchedAt !== null, "the second poll");
+    const done = await waitForSnapshot(
+      feed,
+      (s) => s.tsunamiStatus.lastSuccessfulFetchedAt !== null,
+      "the second poll",
+    );
     expect(done.tsunami.id).toBe("tsunami-warning-1");
     expect(done.tsunamiStatus.isLoading).toBe(false);
     expect(historyRequests()).toHaveLength(2);
@@ -163,7 +150,7 @@ describe("TsunamiFeed in live mode", () => {
   it("keeps saying why while every fetch fails, and goes stale three minutes after the last success", async () => {
     const { feed, clock } = createFeed();
     feed.start();
-    await waitFor(feed, (s) => s.tsunamiStatus.lastSuccessfulFetchedAt !== null, "the first fetch");
+    await waitForSnapshot(feed, (s) => s.tsunamiStatus.lastSuccessfulFetchedAt !== null, "the first fetch");
     server.failHistory({ status: 429 });
     for (let poll = 1; poll <= 6; poll += 1) {
       clock.advance(30_000);
@@ -171,7 +158,7 @@ describe("TsunamiFeed in live mode", () => {
       expect(feed.getSnapshot().tsunamiStatus.errorMessage).toBe(
         poll === 1 ? null : "P2P津波情報 APIがHTTP 429を返しました（レート制限の可能性）",
       );
-      await waitFor(feed, (s) => s.tsunamiStatus.errorMessage !== null && settled(s), `failure ${poll}`);
+      await waitForSnapshot(feed, (s) => s.tsunamiStatus.errorMessage !== null && settled(s), `failure ${poll}`);
     }
     const status = feed.getSnapshot().tsunamiStatus;
     expect(status).toMatchObject({
@@ -184,15 +171,15 @@ describe("TsunamiFeed in live mode", () => {
   it("ignores a manual refresh sooner than 5 s after the last accepted one", async () => {
     const { feed, clock } = createFeed();
     feed.start();
-    await waitFor(feed, settled, "the first fetch");
+    await waitForSnapshot(feed, settled, "the first fetch");
     feed.refresh();
     clock.advance(3_000);
     feed.refresh();
-    await waitFor(feed, settled, "the refresh");
+    await waitForSnapshot(feed, settled, "the refresh");
     expect(historyRequests()).toHaveLength(2);
     clock.advance(2_000);
     feed.refresh();
-    await waitFor(feed, settled, "the second refresh");
+    await waitForSnapshot(feed, settled, "the second refresh");
     expect(historyRequests()).toHaveLength(3);
   });
 
@@ -253,13 +240,13 @@ describe("TsunamiFeed in dummy mode", () => {
     server.setHistory([warning]);
     const { feed } = createFeed();
     feed.start();
-    await waitFor(feed, (s) => s.tsunami.id === "tsunami-warning-1", "the live bulletin");
+    await waitForSnapshot(feed, (s) => s.tsunami.id === "tsunami-warning-1", "the live bulletin");
     feed.setDataMode("dummy");
     expect(feed.getSnapshot().tsunami).toBe(DEMO_TSUNAMI_BULLETINS.advisory);
     expect(feed.getSnapshot().tsunamiStatus).toMatchObject({ lastSuccessfulFetchedAt: null, errorMessage: null });
     feed.setDataMode("live");
     expect(feed.getSnapshot().tsunami.id).toBe(NO_TSUNAMI_ID);
-    await waitFor(feed, (s) => s.tsunami.id === "tsunami-warning-1", "the live bulletin again");
+    await waitForSnapshot(feed, (s) => s.tsunami.id === "tsunami-warning-1", "the live bulletin again");
   });
 });
 
