@@ -162,6 +162,8 @@ export interface AppPageOptions {
   /** Leave the host bridge out entirely, as a plain browser would. */
   withoutHost?: boolean;
   viewport?: { width: number; height: number };
+  /** Give the page Playwright's controllable clock, so a test can jump ahead to the next poll. */
+  controllableClock?: boolean;
 }
 
 export interface AppPage {
@@ -228,6 +230,7 @@ export async function openAppPage(
     await page.exposeFunction("__tremoraHostTransport", (requestText: string) => hostReply(host, options, requestText));
     await page.addInitScript(`(${pageHostScript})(window, (request) => window.__tremoraHostTransport(request));`);
   }
+  if (options.controllableClock) await page.clock.install();
   await page.goto(url);
   return {
     page,

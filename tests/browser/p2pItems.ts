@@ -46,3 +46,26 @@ export function jmaQuakeItem(options: JmaItemOptions): Record<string, unknown> {
     points: [],
   };
 }
+
+/** A tsunami bulletin (code 552) with its areas as [name, grade text] pairs. */
+export function tsunamiItem(options: {
+  id: string;
+  issuedMs: number;
+  areas: readonly (readonly [string, string])[];
+  cancelled?: boolean;
+}): Record<string, unknown> {
+  return {
+    code: 552,
+    id: options.id,
+    time: `${serviceTime(options.issuedMs + 20_000)}.123`,
+    issue: { source: "気象庁", time: serviceTime(options.issuedMs), type: "Focus" },
+    cancelled: options.cancelled ?? false,
+    areas: options.areas.map(([name, grade]) => ({
+      name,
+      grade,
+      immediate: false,
+      firstHeight: { condition: "ただちに津波来襲と予測" },
+      maxHeight: { description: "１０ｍ超", value: 10 },
+    })),
+  };
+}

@@ -75,6 +75,8 @@ describe("settings and layout across restarts", () => {
     ).toBe("true");
     expect(second.unexpectedErrors([TILE_FAILURE])).toEqual([]);
 
+    // Live mode starts without a tsunami bulletin and the service reports none,
+    // so no alert expands the stored collapsed column.
     const third = await startBrowserAndOpen();
     await eventually(() => third.page.getAttribute(".app-shell", "class")).toBe(
       "app-shell app-shell--normal character-style-black is-assist-collapsed-shell",

@@ -4,28 +4,27 @@
 
 import { useMemo, useState } from "react";
 import { EarthquakeFeed } from "../feeds/earthquakeFeed";
+import { TsunamiFeed } from "../feeds/tsunamiFeed";
+import { isTsunamiUnknown } from "../feeds/tsunamiFeedStatus";
 import { resolveEpicenter } from "../geo/epicenter";
 import { estimateVibration } from "../geo/vibration";
 import { JapanMapPanel } from "../map/JapanMapPanel";
-import type { EarthquakeEvent, TsunamiFeedStatus, TsunamiStatus, WorldEarthquake } from "../model/records";
+import type { EarthquakeEvent, TsunamiStatus, WorldEarthquake } from "../model/records";
 import { SettingsStore, type RestoreResult } from "../settings/store";
 import { REFERENCE_MARKERS } from "../demo/demoData";
 import { AppHeader } from "./AppHeader";
 import { ASSIST_COLUMN_ID, AssistToggle } from "./AssistToggle";
 import { shellClassName } from "./assistLayout";
+import { BreakingTicker } from "./BreakingTicker";
 import { EarthquakeDetailPanel } from "./EarthquakeDetailPanel";
 import { EarthquakeListPanel } from "./EarthquakeListPanel";
 import { MagnitudeFlashOverlay } from "./MagnitudeFlashOverlay";
 import { buildMonitorStatus } from "./monitorStatus";
-import {
-  LinksPanelFrame,
-  SystemStatusPanelFrame,
-  TickerFrame,
-  TsunamiDetailWindowFrame,
-  TsunamiPanelFrame,
-  WorldPanelFrame,
-} from "./PendingPanels";
+import { DISCLAIMER_TEXT } from "./officialInfo";
+import { LinksPanelFrame, SystemStatusPanelFrame, WorldPanelFrame } from "./PendingPanels";
 import { SettingsDrawerFrame } from "./SettingsDrawerFrame";
+import { TsunamiDetailModal } from "./TsunamiDetailModal";
+import { TsunamiPanel } from "./TsunamiPanel";
 import {
   findSelectedEarthquake,
   isTsunamiAlertActive,
@@ -36,7 +35,7 @@ import {
 import { useAssistCollapse } from "./useAssistCollapse";
 import { useAutoSelection } from "./useAutoSelection";
 import { useMagnitudeFlash } from "./useMagnitudeFlash";
-import { useEarthquakeFeed, useSettingsState } from "./useOwnedStores";
+import { useEarthquakeFeed, useSettingsState, useTsunamiFeed } from "./useOwnedStores";
 import { useRealtimeMetrics } from "./useRealtimeMetrics";
 import { useStartupScenario, type StartupScenarioRunner } from "./useStartupScenario";
 import { useClearedTsunamiNotice, useOverseasNotice } from "./useTickerNotices";
@@ -52,10 +51,7 @@ export interface AppProps {
 // Filled as the scenarios of the reproduction tests arrive.
 const STARTUP_SCENARIOS: Readonly<Record<string, StartupScenarioRunner>> = {};
 
-// Not yet owned by the root: until their feeds exist there is no bulletin,
-// no tsunami status and no overseas notice; every rule accepts these.
-const NO_TSUNAMI: TsunamiStatus | null = null;
-const NO_TSUNAMI_STATUS: TsunamiFeedStatus | null = null;
+// Not yet owned by the root: until the world feed exists there is no overseas notice.
 const NO_SIGNIFICANT_WORLD_EVENT: WorldEarthquake | null = null;
 
 export function App({ restoredSettings, startupScenario = null }: AppProps) {
@@ -63,7 +59,9 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const [store] = useState(() => new SettingsStore({ restored: restoredSettings }));
   const [feed] = useState(() => new EarthquakeFeed({ dataMode: "live" }));
   const { settings } = useSettingsState(store);
+  const [tsunamiFeed] = useState(() => new TsunamiFeed({ dataMode: feed.getSnapshot().dataMode }));
   const { earthquakes, feedStatus } = useEarthquakeFeed(feed);
+  const { tsunami, tsunamiStatus } = useTsunamiFeed(tsunamiFeed);
   const display = settings.display;
 
   const [testEarthquake] = useState<EarthquakeEvent | null>(null);
@@ -77,7 +75,9 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const listEarthquakes = useMemo(() => listEarthquakeRows(shownEarthquakes), [shownEarthquakes]);
   const { selectedId, select } = useAutoSelection(shownEarthquakes);
   const selectedEarthquake = findSelectedEarthquake(shownEarthquakes, selectedId);
-  const shownTsunami = shownTsunamiBulletin(NO_TSUNAMI, testTsunami);
+  const shownTsunami = shownTsunamiBulletin(tsunami, testTsunami);
+  // Live and never fetched: the feed's record is a placeholder, not an all-clear.
+  const tsunamiUnavailable = testTsunami === null && isTsunamiUnknown(tsunamiStatus);
   // Resolved once here: the map, the detail panel, the estimate and the metrics all use this point.
   const selectedLocation = useMemo(
     () => (selectedEarthquake ? resolveEpicenter(selectedEarthquake) : null),
@@ -87,13 +87,14 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
     () => estimateVibration(selectedEarthquake, selectedLocation, display.homeLocation),
     [selectedEarthquake, selectedLocation, display.homeLocation],
   );
-  const tsunamiAlertActive = isTsunamiAlertActive(NO_TSUNAMI);
-  const status = useMemo(() => buildMonitorStatus(feedStatus, NO_TSUNAMI_STATUS), [feedStatus]);
+  const tsunamiAlertActive = isTsunamiAlertActive(tsunami);
+  const status = useMemo(() => buildMonitorStatus(feedStatus, tsunamiStatus), [feedStatus, tsunamiStatus]);
 
   const { collapsed, toggle } = useAssistCollapse(tsunamiAlertActive);
   const flash = useMagnitudeFlash(shownEarthquakes);
-  const tsunamiDetail = useTsunamiPopup(NO_TSUNAMI, tsunamiAlertActive, null);
-  const clearedTsunami = useClearedTsunamiNotice(NO_TSUNAMI);
+  // The alert controller, which keeps the notification history, is not owned by the root yet.
+  const tsunamiDetail = useTsunamiPopup(tsunami, tsunamiAlertActive, null);
+  const clearedTsunami = useClearedTsunamiNotice(tsunami);
   const tickerWorldEvent = useOverseasNotice(NO_SIGNIFICANT_WORLD_EVENT);
   useRealtimeMetrics(selectedEarthquake, selectedLocation);
   useStartupScenario(startupScenario, STARTUP_SCENARIOS);
@@ -125,16 +126,17 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
             tsunami={shownTsunami}
             tsunamiIsReproduction={testTsunami !== null}
           />
-          <TickerFrame
+          <BreakingTicker
             tsunami={shownTsunami}
             earthquakes={shownEarthquakes}
             worldEarthquake={tickerWorldEvent}
             clearedTsunami={clearedTsunami}
+            tsunamiUnavailable={tsunamiUnavailable}
           />
           <EarthquakeDetailPanel
             selectedEarthquake={selectedEarthquake}
             selectedLocation={selectedLocation}
-            tsunami={shownTsunami}
+            tsunami={tsunamiUnavailable ? null : shownTsunami}
             vibrationEstimate={vibrationEstimate}
             homeLocation={display.homeLocation}
           />
@@ -151,12 +153,19 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
             selectedEarthquakeId={selectedEarthquake?.id ?? null}
             onSelectEarthquake={select}
           />
-          <TsunamiPanelFrame tsunami={shownTsunami} />
+          <TsunamiPanel tsunami={shownTsunami} feedStatus={tsunamiStatus} />
           <WorldPanelFrame />
         </section>
         <AssistToggle collapsed={collapsed} tsunamiAlertActive={tsunamiAlertActive} onToggle={toggle} />
       </main>
-      {tsunamiDetail.open && <TsunamiDetailWindowFrame tsunami={shownTsunami} onClose={tsunamiDetail.close} />}
+      {tsunamiDetail.open && (
+        <TsunamiDetailModal
+          tsunami={shownTsunami}
+          feedStatus={tsunamiStatus}
+          disclaimerText={DISCLAIMER_TEXT}
+          onClose={tsunamiDetail.close}
+        />
+      )}
       <SettingsDrawerFrame isOpen={drawerOpen} onClose={() => setDrawerOpen(false)}>
         <SystemStatusPanelFrame />
       </SettingsDrawerFrame>

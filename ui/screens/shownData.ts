@@ -24,10 +24,10 @@ export function findSelectedEarthquake(
   return (selectedId !== null ? shown.find((event) => event.id === selectedId) : undefined) ?? shown[0] ?? null;
 }
 
-export function shownTsunamiBulletin(
-  feedTsunami: TsunamiStatus | null,
+export function shownTsunamiBulletin<Feed extends TsunamiStatus | null>(
+  feedTsunami: Feed,
   testTsunami: TsunamiStatus | null,
-): TsunamiStatus | null {
+): Feed | TsunamiStatus {
   return testTsunami ?? feedTsunami;
 }
 

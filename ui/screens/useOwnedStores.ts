@@ -3,25 +3,42 @@
 
 import { useEffect, useSyncExternalStore } from "react";
 import type { EarthquakeFeed, EarthquakeFeedSnapshot } from "../feeds/earthquakeFeed";
+import type { TsunamiFeed, TsunamiFeedSnapshot } from "../feeds/tsunamiFeed";
 import type { SettingsState, SettingsStore } from "../settings/store";
 
 export function useSettingsState(store: SettingsStore): SettingsState {
   return useSyncExternalStore(store.subscribe, store.getState);
 }
 
+interface OwnedFeed<Snapshot> {
+  start(): void;
+  stop(): void;
+  subscribe(listener: (snapshot: Snapshot) => void): () => void;
+  getSnapshot(): Snapshot;
+}
+
 /**
- * The feed's published values. Start and stop are idempotent, so the
- * development double mount closes the first socket before opening the next.
+ * A feed's published values, with the feed running while the root is mounted.
+ * Start and stop are idempotent, so the development double mount ends the
+ * first run's network work before the second begins.
  */
-export function useEarthquakeFeed(feed: EarthquakeFeed): EarthquakeFeedSnapshot {
+function useRunningFeed<Snapshot>(feed: OwnedFeed<Snapshot>): Snapshot {
   useEffect(
-    function startEarthquakeFeed() {
+    function startFeed() {
       feed.start();
-      return function stopEarthquakeFeed() {
+      return function stopFeed() {
         feed.stop();
       };
     },
     [feed],
   );
   return useSyncExternalStore(feed.subscribe, feed.getSnapshot);
+}
+
+export function useEarthquakeFeed(feed: EarthquakeFeed): EarthquakeFeedSnapshot {
+  return useRunningFeed(feed);
+}
+
+export function useTsunamiFeed(feed: TsunamiFeed): TsunamiFeedSnapshot {
+  return useRunningFeed(feed);
 }
