@@ -13,6 +13,7 @@ const PURE_MODULES = [
   "ui/feeds/p2pAreaCodes.ts",
   "ui/feeds/mergeEvents.ts",
   "ui/feeds/feedStatus.ts",
+  "ui/feeds/feedSchedule.ts",
   "ui/feeds/tsunamiNormalize.ts",
   "ui/feeds/tsunamiFeedStatus.ts",
   "ui/screens/autoSelection.ts",

@@ -2,8 +2,8 @@
 // reconciliation, retries, the request budget, and the socket's health rules.
 // Pure: every instant comes in as an argument.
 
-import { isUserquake, parseInstant, type EarthquakeEvent } from "../model/records";
-import { EARTHQUAKE_LIST_CAP } from "./mergeEvents";
+import { parseInstant, type EarthquakeEvent } from "../model/records";
+import { EARTHQUAKE_LIST_CAP, isBarePeerRecord } from "./mergeEvents";
 import { parseJapanTime, type P2PQuakeItem } from "./p2pquakeNormalize";
 
 // @option the history is read again this long after the last refill, socket up or not.
@@ -52,11 +52,6 @@ function itemMs(item: P2PQuakeItem): number | null {
   return parseInstant(parseJapanTime(typeof item.time === "string" ? item.time : null));
 }
 
-/** The records the list cap counts, as `mergeEarthquakeLists` keeps them: bare peer records have a room of their own. */
-function countsTowardListCap(event: EarthquakeEvent): boolean {
-  return !isUserquake(event) || event.fusedJmaReport !== undefined;
-}
-
 function listInstantMs(event: EarthquakeEvent): number | null {
   return parseInstant(event.announcedAt ?? event.updatedAt ?? event.occurredAt);
 }
@@ -80,7 +75,7 @@ export function hasReadEnough({ page, index, knownIds, list }: PageReading): boo
   if (page.length < historyPage(index).limit) return true;
   if (page.some((item) => knownIds.has(item.id))) return true;
   if (index + 1 >= MAX_PAGES_PER_REFILL) return true;
-  const capped = list.filter(countsTowardListCap);
+  const capped = list.filter((event) => !isBarePeerRecord(event));
   if (capped.length < EARTHQUAKE_LIST_CAP) return false;
   // The service lists newest first: the page's last item is the newest of everything further back.
   const olderMs = itemMs(page[page.length - 1]);

@@ -102,8 +102,8 @@ function earthquakeOf(event: EarthquakeEvent): EarthquakeEvent | null {
   return event.fusedJmaReport ?? null;
 }
 
-/** A peer detection or evaluation not (yet) tied to a JMA earthquake. */
-function isBarePeerRecord(event: EarthquakeEvent): boolean {
+/** A peer detection or evaluation not (yet) tied to a JMA earthquake; such records have a room of their own in the list. */
+export function isBarePeerRecord(event: EarthquakeEvent): boolean {
   return isUserquake(event) && !event.fusedJmaReport;
 }
 
