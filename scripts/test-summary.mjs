@@ -1,45 +1,59 @@
 // Sums the suites' machine-readable reports into the closing line.
 // A suite that left no report (it could not even start) counts as one failure.
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
 const dir = process.argv[2];
 let passed = 0;
 let failed = 0;
 
-function vitest(file, label) {
-  const path = join(dir, file);
-  if (!existsSync(path)) {
-    console.log(`${label}: no report`);
-    failed += 1;
-    return;
-  }
-  const report = JSON.parse(readFileSync(path, "utf8"));
-  passed += report.numPassedTests;
-  // Files that fail to load count too: their tests never ran.
-  const brokenFiles = report.testResults.filter((r) => r.status === "failed" && r.assertionResults.length === 0).length;
-  failed += report.numFailedTests + brokenFiles;
-  console.log(`${label}: ${report.numPassedTests} passed, ${report.numFailedTests + brokenFiles} failed`);
-}
-
-function ctest(file, label) {
-  const path = join(dir, file);
-  if (!existsSync(path)) {
-    console.log(`${label}: no report`);
-    failed += 1;
-    return;
-  }
-  const xml = readFileSync(path, "utf8");
-  const cases = [...xml.matchAll(/<testcase\b[^>]*\bstatus="(\w+)"/g)].map((m) => m[1]);
-  const ok = cases.filter((s) => s === "run").length;
-  const bad = cases.filter((s) => s === "fail").length;
+function count(label, ok, bad) {
   passed += ok;
   failed += bad;
   console.log(`${label}: ${ok} passed, ${bad} failed`);
 }
 
+function report(file, label) {
+  const path = join(dir, file);
+  if (existsSync(path)) return readFileSync(path, "utf8");
+  console.log(`${label}: no report`);
+  failed += 1;
+  return null;
+}
+
+function vitest(file, label) {
+  const text = report(file, label);
+  if (text === null) return;
+  const result = JSON.parse(text);
+  // Files that fail to load count too: their tests never ran.
+  const brokenFiles = result.testResults.filter((r) => r.status === "failed" && r.assertionResults.length === 0).length;
+  count(label, result.numPassedTests, result.numFailedTests + brokenFiles);
+}
+
+function ctest(file, label) {
+  const text = report(file, label);
+  if (text === null) return;
+  const cases = [...text.matchAll(/<testcase\b[^>]*\bstatus="(\w+)"/g)].map((m) => m[1]);
+  count(label, cases.filter((s) => s === "run").length, cases.filter((s) => s === "fail").length);
+}
+
+function check(name) {
+  const text = report(`check-${name}.json`, name);
+  if (text === null) return;
+  const result = JSON.parse(text);
+  count(name, result.passed, result.failed);
+}
+
 console.log("\n=== summary ===");
+for (const name of ["eslint", "prettier", "clang-format"]) check(name);
 vitest("vitest-unit.json", "page unit tests");
+const zoneReports = existsSync(dir)
+  ? readdirSync(dir)
+      .filter((f) => f.startsWith("vitest-tz-"))
+      .sort()
+  : [];
+if (zoneReports.length === 0) count("time tests: no report", 0, 1);
+for (const file of zoneReports) vitest(file, `time tests (${file.slice("vitest-tz-".length, -".json".length)})`);
 ctest("ctest.xml", "host tests");
 vitest("vitest-browser.json", "browser tests");
 console.log(`${passed} passed, ${failed} failed`);
