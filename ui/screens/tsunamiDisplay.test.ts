@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS, DEMO_WORLD_EARTHQUAKES } from "../demo/demoData";
 import { tsunamiFeedStatus, type TsunamiFetchState } from "../feeds/tsunamiFeedStatus";
 import { noTsunamiBulletin } from "../feeds/tsunamiNormalize";
+import { formatDateTime } from "../model/format";
 import type { TsunamiFeedStatus, TsunamiStatus, TsunamiTargetArea } from "../model/records";
 import {
   anchorPixelRadius,
@@ -137,7 +138,7 @@ describe("tsunamiPanelView", () => {
       stateLabel: null,
       notice: { text: "津波情報の取得元に接続できません", isError: true },
     });
-    expect(view.footer).toMatch(/^最終取得試行 2026\/06\/08 \d\d:59:30$/);
+    expect(view.footer).toBe(`最終取得試行 ${formatDateTime("2026-06-08T00:59:30.000Z")}`);
     expect(JSON.stringify(view)).not.toContain("発表されていません");
 
     const first = tsunamiPanelView(placeholder, status({ lastSuccessfulFetchedAt: null, lastFetchedAt: null }));
@@ -170,7 +171,7 @@ describe("tsunamiPanelView", () => {
       stateLabel: "発表中",
       notice: notice === null ? null : { text: notice, isError: false },
     });
-    expect(view.footer).toMatch(/^発表 2026\/06\/08 \d\d:12:00$/);
+    expect(view.footer).toBe(`発表 ${formatDateTime(warning.announcedAt)}`);
   });
 
   it("keeps the last bulletin after a failure and shows the error in the error style", () => {
@@ -185,8 +186,8 @@ describe("tsunamiPanelView", () => {
       stateLabel: "解除",
     });
     expect(view.notice?.isError).toBe(true);
-    expect(view.notice?.text).toMatch(
-      /^P2P津波情報 APIがHTTP 503を返しました（最終取得試行 2026\/06\/08 \d\d:00:00）$/,
+    expect(view.notice?.text).toBe(
+      `P2P津波情報 APIがHTTP 503を返しました（最終取得試行 ${formatDateTime("2026-06-08T01:00:00.000Z")}）`,
     );
   });
 
