@@ -57,19 +57,23 @@ describe("ticker holds", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  it("holds a cleared bulletin for 60 s after the last publication", () => {
+  it("ends a cleared notice 60 s after the clearance while polls keep re-publishing it", () => {
     const shown: (string | null)[] = [];
     const notice = new ClearedTsunamiNotice((value) => shown.push(value?.id ?? null));
     notice.published(warning);
     notice.published(cleared(["宮城県"]));
     expect(shown).toEqual(["cleared-1"]);
 
-    // A later poll re-publishes the same clearance: it no longer qualifies,
-    // and its arrival cancels the pending end.
+    // The service answers with the same cancellation at every 30 s poll.
     vi.advanceTimersByTime(30_000);
     notice.published(cleared(["宮城県"]));
-    vi.advanceTimersByTime(CLEARED_TSUNAMI_HOLD_MS);
+    vi.advanceTimersByTime(CLEARED_TSUNAMI_HOLD_MS - 30_001);
     expect(shown).toEqual(["cleared-1"]);
+    vi.advanceTimersByTime(1);
+    expect(shown).toEqual(["cleared-1", null]);
+    notice.published(cleared(["宮城県"]));
+    vi.advanceTimersByTime(CLEARED_TSUNAMI_HOLD_MS);
+    expect(shown).toEqual(["cleared-1", null]);
     notice.dispose();
   });
 

@@ -91,7 +91,12 @@ export class TickerHold<T extends { id: string }> {
   }
 }
 
-/** Runs on every publication of the tsunami feed, even one that changed nothing. */
+/**
+ * Runs on every publication of the tsunami feed, even one that changed
+ * nothing. The notice always ends 60 s after the clearance: the service keeps
+ * answering with the cancellation as its newest bulletin, so a poll that
+ * re-publishes it must not keep "解除" on the ticker for days.
+ */
 export class ClearedTsunamiNotice {
   private previous: TsunamiStatus | null = null;
   private readonly hold: TickerHold<TsunamiStatus>;
@@ -101,7 +106,6 @@ export class ClearedTsunamiNotice {
   }
 
   published(record: TsunamiStatus | null): void {
-    this.hold.cancel();
     const notice = clearedTsunamiNotice(this.previous, record);
     this.previous = record;
     if (notice) this.hold.show(notice);
