@@ -22,6 +22,7 @@ const PURE_MODULES = [
   "ui/screens/tickerHolds.ts",
   "ui/screens/tsunamiDisplay.ts",
   "ui/screens/tsunamiAlertRules.ts",
+  "ui/map/coastLines.ts",
 ];
 
 const testSupport = {
