@@ -23,6 +23,9 @@ const PURE_MODULES = [
   "ui/screens/tsunamiDisplay.ts",
   "ui/screens/tsunamiAlertRules.ts",
   "ui/map/coastLines.ts",
+  "ui/alerting/notificationCandidate.ts",
+  "ui/alerting/alertTexts.ts",
+  "ui/alerting/alertRules.ts",
 ];
 
 const testSupport = {
