@@ -102,19 +102,22 @@ const EXPANDED = ["window_set_min_size 1280x800", "window_set_size 1480x920"];
 const COLLAPSED = ["window_set_min_size 720x760", "window_set_size 760x920"];
 
 describe("main screen", () => {
-  it("starts with the demo content in every place of the layout", async () => {
+  it("starts live with an empty list, then the first history fills every place of the layout", async () => {
     service.holdHistory();
     const app = await openApp();
     const { page } = app;
-    await eventually(() => listPlaces(page)).toEqual([
-      "奄美大島北西沖",
-      "トカラ列島近海",
-      "宮城県沖",
-      "千葉県東方沖",
-      "浦河沖",
-    ]);
-    expect(await detailCard(page, "震源地")).toBe("奄美大島北西沖");
-    expect(await page.locator(".area-map .map-callout").textContent()).toContain("奄美大島北西沖");
+    // Nothing received yet: no invented earthquakes, a plain empty state.
+    await eventually(() => page.locator(".area-latest .earthquake-table__empty").textContent()).toBe(
+      "確定済みまたは履歴扱いの地震情報がありません",
+    );
+    expect(await listPlaces(page)).toEqual([]);
+    expect(await page.locator(".area-detail .detail-empty").textContent()).toBe("表示できる地震情報がありません。");
+
+    service.setHistory(historyItems);
+    service.releaseHistory();
+    await eventually(() => listPlaces(page)).toEqual(["茨城県南部", "石川県能登地方", "日向灘"]);
+    expect(await detailCard(page, "震源地")).toBe("茨城県南部");
+    await eventually(() => page.locator(".area-map .map-callout").textContent()).toContain("茨城県南部");
 
     const regions = await page.$$eval(".dashboard-column", (columns) =>
       columns.map((column) => [
@@ -465,7 +468,7 @@ describe("main screen", () => {
   ])(
     "lays out $shot with the expected panel sizes; screenshot for review",
     async ({ shot, style, collapsed, viewport, sizes }) => {
-      service.holdHistory();
+      service.setHistory(historyItems);
       const app = await openApp({ viewport });
       const { page } = app;
       await page.evaluate(
@@ -476,7 +479,7 @@ describe("main screen", () => {
         [style, String(collapsed)] as const,
       );
       await page.reload();
-      await eventually(() => listPlaces(page)).toHaveLength(5);
+      await eventually(() => listPlaces(page)).toHaveLength(historyItems.length);
       await eventually(() => page.getAttribute(".app-shell", "class")).toContain(`character-style-${style}`);
 
       const measured = await page.evaluate(() => {

@@ -86,17 +86,17 @@ async function closedPortEndpoints() {
 }
 
 describe("start and history refill", () => {
-  it("shows the demo morning until the first live delivery replaces it", async () => {
+  it("starts live with an empty list, never the demo morning, until the history fills it", async () => {
     server.setHistory([yamagata, tsunamiOnly[0], iburi]);
     const { feed, clock } = createFeed();
     const before = feed.getSnapshot();
-    expect(before.earthquakes).toBe(DEMO_EARTHQUAKES);
+    expect(before.earthquakes).toEqual([]);
     expect(before.feedStatus).toMatchObject({
       displayedDataMode: "dummy",
       webSocketStatus: "disabled",
       historyStatus: "idle",
       sourceLabel: "P2P地震情報 WebSocketリアルタイム / 履歴補完",
-      displayedCount: 5,
+      displayedCount: 0,
     });
 
     feed.start();
@@ -154,7 +154,7 @@ describe("start and history refill", () => {
     const { feed } = await liveFeed();
     const snapshot = feed.getSnapshot();
 
-    expect(snapshot.earthquakes).toBe(DEMO_EARTHQUAKES);
+    expect(snapshot.earthquakes).toEqual([]);
     expect(snapshot.feedStatus).toMatchObject({
       historyStatus: "error",
       historyMessage: "HTTP履歴補完エラー",

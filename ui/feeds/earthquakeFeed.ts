@@ -131,8 +131,6 @@ export class EarthquakeFeed {
 
   private mode: DataMode;
   private snapshot: EarthquakeFeedSnapshot;
-  // True while the list is the imagined demo morning; live data replaces it instead of joining it.
-  private listIsDemo = true;
   private running = false;
   private stopped = true;
   private refill: AbortController | null = null;
@@ -157,9 +155,12 @@ export class EarthquakeFeed {
     this.clock = options.clock ?? systemClock;
     this.webSocket = options.WebSocket;
     this.fetchImpl = options.fetch;
-    const status = earthquakeFeedStatus(this.mode, { displayedCount: DEMO_EARTHQUAKES.length });
+    // Live mode never shows the imagined demo morning: an empty list says plainly
+    // that nothing has been received yet.
+    const initial = this.mode === "dummy" ? DEMO_EARTHQUAKES : [];
+    const status = earthquakeFeedStatus(this.mode, { displayedCount: initial.length });
     this.snapshot = {
-      earthquakes: DEMO_EARTHQUAKES,
+      earthquakes: initial,
       feedStatus: { ...status, isStale: isStaleAt(status, this.clock.now()) },
       dataMode: this.mode,
     };
@@ -201,7 +202,6 @@ export class EarthquakeFeed {
     this.mode = mode;
     if (mode === "dummy") {
       this.leaveLive();
-      this.listIsDemo = true;
       this.knownIds = new Set();
       this.publish({
         earthquakes: DEMO_EARTHQUAKES,
@@ -210,7 +210,11 @@ export class EarthquakeFeed {
       });
       return;
     }
-    this.publish({ status: { dataMode: "live", sourceLabel: LIVE_SOURCE_LABEL }, dataMode: "live" });
+    this.publish({
+      earthquakes: [],
+      status: { dataMode: "live", sourceLabel: LIVE_SOURCE_LABEL },
+      dataMode: "live",
+    });
     if (this.running) this.enterLive();
   }
 
@@ -319,7 +323,7 @@ export class EarthquakeFeed {
   private async completeRefill(controller: AbortController): Promise<void> {
     const read: P2PQuakeItem[] = [];
     // What the list would hold with the pages read so far, to know when older pages cannot matter.
-    let tentative: readonly EarthquakeEvent[] = this.listBase();
+    let tentative: readonly EarthquakeEvent[] = this.snapshot.earthquakes;
     let failure: unknown = null;
     let complete = false;
     for (let index = 0; ; index += 1) {
@@ -463,16 +467,9 @@ export class EarthquakeFeed {
     this.publish({ earthquakes: this.mergeIntoList(oldestFirst), status: status.reflected(reflected, records) });
   }
 
-  /** The list live records join; the demo morning never mixes with live data. */
-  private listBase(): readonly EarthquakeEvent[] {
-    return this.listIsDemo && this.mode === "live" ? [] : this.snapshot.earthquakes;
-  }
-
   /** The merge, computed from the list as it is now. */
   private mergeIntoList(records: readonly EarthquakeEvent[]): EarthquakeEvent[] {
-    const base = this.listBase();
-    if (this.mode === "live") this.listIsDemo = false;
-    return mergeEarthquakeLists(base, records);
+    return mergeEarthquakeLists(this.snapshot.earthquakes, records);
   }
 
   // -------------------------------------------------------------------------

@@ -197,14 +197,13 @@ describe("paging back through the history", () => {
       what: "five pages are read",
       history: tsunamiItems(500, "old"),
       pages: [FIRST_PAGE, laterPage(20), laterPage(120), laterPage(220), laterPage(320)],
-      listedCount: 5,
+      listedCount: 0,
     },
   ])("reads back at start until $what", async ({ history, pages, listedCount }) => {
     server.setHistory(history);
     const { feed, transport } = await liveFeed();
 
     expect(transport.historyUrls).toEqual(pages);
-    // Five: the demo morning stays when the history holds no earthquake.
     expect(feed.getSnapshot().earthquakes).toHaveLength(listedCount);
   });
 

@@ -11,7 +11,7 @@ import { estimateVibration } from "../geo/vibration";
 import { JapanMapPanel } from "../map/JapanMapPanel";
 import type { EarthquakeEvent, TsunamiStatus, WorldEarthquake } from "../model/records";
 import { SettingsStore, type RestoreResult } from "../settings/store";
-import { REFERENCE_MARKERS } from "../demo/demoData";
+import { REFERENCE_MARKERS, type ReferenceMarker } from "../demo/demoData";
 import { AppHeader } from "./AppHeader";
 import { ASSIST_COLUMN_ID, AssistToggle } from "./AssistToggle";
 import { shellClassName } from "./assistLayout";
@@ -41,6 +41,9 @@ import { useStartupScenario, type StartupScenarioRunner } from "./useStartupScen
 import { useClearedTsunamiNotice, useOverseasNotice } from "./useTickerNotices";
 import { useTsunamiPopup } from "./useTsunamiPopup";
 
+// The demo reference markers belong to the demo morning; in live mode they would be invented places.
+const NO_MARKERS: readonly ReferenceMarker[] = [];
+
 export interface AppProps {
   /** The page's one settings restore, made when the script loaded. */
   restoredSettings?: RestoreResult;
@@ -60,7 +63,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const [feed] = useState(() => new EarthquakeFeed({ dataMode: "live" }));
   const { settings } = useSettingsState(store);
   const [tsunamiFeed] = useState(() => new TsunamiFeed({ dataMode: feed.getSnapshot().dataMode }));
-  const { earthquakes, feedStatus } = useEarthquakeFeed(feed);
+  const { earthquakes, feedStatus, dataMode } = useEarthquakeFeed(feed);
   const { tsunami, tsunamiStatus } = useTsunamiFeed(tsunamiFeed);
   const display = settings.display;
 
@@ -116,7 +119,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
       <main className={collapsed ? "dashboard-grid is-assist-collapsed" : "dashboard-grid"}>
         <section className="dashboard-column dashboard-column--left" aria-label="国内地震確認エリア">
           <JapanMapPanel
-            markers={REFERENCE_MARKERS}
+            markers={dataMode === "dummy" ? REFERENCE_MARKERS : NO_MARKERS}
             earthquakes={shownEarthquakes}
             selectedEarthquake={selectedEarthquake}
             selectedLocation={selectedLocation}

@@ -16,6 +16,11 @@ function quake(id: string, magnitude: number | null, extra: Partial<EarthquakeEv
   return { ...DEMO_EARTHQUAKES[1], id, eventId: null, magnitude, ...extra };
 }
 
+/** A record that came over the socket: news, never baseline. */
+function news(id: string, magnitude: number | null, extra: Partial<EarthquakeEvent> = {}): EarthquakeEvent {
+  return quake(id, magnitude, { feedDelivery: "websocket", ...extra });
+}
+
 /** Runs the rule over successive lists; returns whether each one flashed. */
 function flashes(...lists: EarthquakeEvent[][]): boolean[] {
   let memory: FlashMemory = INITIAL_FLASH_MEMORY;
@@ -31,16 +36,18 @@ describe("magnitudeFlashStep", () => {
 
   it.each<[string, EarthquakeEvent[][], boolean[]]>([
     ["what is there at start is the baseline", [[baselineBig], [baselineBig]], [false, false]],
+    ["an empty start waits: the first history is the baseline", [[], [quake("h", 6.8)]], [false, false]],
+    ["a socket record in the first content is news", [[], [news("s", 6.5), quake("h", 6.8)]], [false, true]],
     ["a new M6.0 top record flashes", [[baselineBig], [quake("n", 6), baselineBig]], [false, true]],
-    ["M5.9 never flashes", [[], [quake("n", 5.9)]], [false, false]],
-    ["a missing magnitude counts as 0", [[], [quake("n", null)]], [false, false]],
-    ["two M6.2 in one delivery: only the top one flashes", [[], [quake("a", 6.2), quake("b", 6.2)]], [false, true]],
+    ["M5.9 never flashes", [[], [news("n", 5.9)]], [false, false]],
+    ["a missing magnitude counts as 0", [[], [news("n", null)]], [false, false]],
+    ["two M6.2 in one delivery: only the top one flashes", [[], [news("a", 6.2), news("b", 6.2)]], [false, true]],
     [
       "an update of the same earthquake (same trackingKey) does not flash again",
-      [[], [quake("r1", 6.4, { trackingKey: "p2p:t" })], [quake("r2", 6.8, { trackingKey: "p2p:t" })]],
+      [[], [news("r1", 6.4, { trackingKey: "p2p:t" })], [news("r2", 6.8, { trackingKey: "p2p:t" })]],
       [false, true, false],
     ],
-    ["a large record below the top does not flash", [[], [quake("small", 3), quake("big", 6.5)]], [false, false]],
+    ["a large record below the top does not flash", [[], [news("small", 3), news("big", 6.5)]], [false, false]],
     [
       "a baseline record returning to the top does not flash",
       [[baselineBig], [quake("x", 3), baselineBig], [baselineBig]],
@@ -87,7 +94,7 @@ describe("useMagnitudeFlash", () => {
     const { rerender, unmount } = renderHook(({ list }) => useMagnitudeFlash(list), {
       initialProps: { list: [] as EarthquakeEvent[] },
     });
-    rerender({ list: [quake("a", 6.1)] });
+    rerender({ list: [news("a", 6.1)] });
     expect(vi.getTimerCount()).toBe(1);
     unmount();
     expect(vi.getTimerCount()).toBe(0);

@@ -1,5 +1,5 @@
 // The red flash for a large earthquake. Only a new record at the top of the
-// list flashes, once per earthquake; what was already there at start is the
+// list flashes, once per earthquake; what the first content showed is the
 // baseline and never flashes.
 
 import type { EarthquakeEvent } from "../model/records";
@@ -29,11 +29,20 @@ export interface FlashStep {
   flash: boolean;
 }
 
+/**
+ * The baseline is the first content shown: in live mode the list starts empty
+ * and the first history brings earthquakes that are already over, so the
+ * baseline waits for it. A record that came over the socket is news, never
+ * baseline.
+ */
 export function magnitudeFlashStep(memory: FlashMemory, shown: readonly EarthquakeEvent[]): FlashStep {
   if (!memory.initialised) {
+    if (shown.length === 0) return { memory, flash: false };
     const flashedKeys = new Set(memory.flashedKeys);
-    for (const event of shown) if (isLargeEarthquake(event)) flashedKeys.add(flashKey(event));
-    return { memory: { initialised: true, flashedKeys }, flash: false };
+    for (const event of shown) {
+      if (isLargeEarthquake(event) && event.feedDelivery !== "websocket") flashedKeys.add(flashKey(event));
+    }
+    memory = { initialised: true, flashedKeys };
   }
   const top = shown[0];
   if (!top || !isLargeEarthquake(top)) return { memory, flash: false };
