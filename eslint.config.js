@@ -26,6 +26,10 @@ const PURE_MODULES = [
   "ui/alerting/notificationCandidate.ts",
   "ui/alerting/alertTexts.ts",
   "ui/alerting/alertRules.ts",
+  "ui/alerting/playbackResult.ts",
+  "ui/alerting/tonePatterns.ts",
+  "ui/alerting/beepWav.ts",
+  "ui/alerting/soundRules.ts",
 ];
 
 const testSupport = {
