@@ -3,11 +3,14 @@ import react from "@vitejs/plugin-react";
 
 // The built page is packed into the executable; it must not fetch anything
 // from outside its own origin at load time, so everything is bundled.
-export default defineConfig({
+export default defineConfig(({ command }) => ({
   root: "ui",
   base: "/",
   plugins: [react()],
-  publicDir: false,
+  // The host packs assets/ beside the build ("/data/…", "/sounds/…"); the dev
+  // server serves it the same way. A build leaves it out, or the pack would
+  // find every file twice.
+  publicDir: command === "serve" ? "../assets" : false,
   build: {
     outDir: "../build/ui-dist",
     emptyOutDir: true,
@@ -22,4 +25,4 @@ export default defineConfig({
       },
     },
   },
-});
+}));

@@ -1,4 +1,5 @@
-// Browser-test harness: the built page (build/ui-dist) served on 127.0.0.1,
+// Browser-test harness: the built page (build/ui-dist) and the packaged
+// assets (assets/, as the host packs them) served on 127.0.0.1,
 // driven by Debian's Chromium through playwright-core, with the host bridge
 // replaced by a recording stand-in. The stand-in runs the host's own page
 // script (host/src/bridge/page_host.js), so the notification shim and the link
@@ -16,6 +17,8 @@ import type { ServiceEndpoints } from "../../ui/bridge/endpoints";
 
 const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 export const uiDistDir = join(repoRoot, "build/ui-dist");
+/** Clips and data, served under "/sounds/…" and "/data/…" as in the host's table. */
+export const assetsDir = join(repoRoot, "assets");
 const pageHostScript = readFileSync(join(repoRoot, "host/src/bridge/page_host.js"), "utf8");
 
 const CHROMIUM = process.env.TREMORA_CHROMIUM ?? "/usr/bin/chromium";
@@ -61,21 +64,26 @@ function closeServer(server: Server): Promise<void> {
   return new Promise((done) => server.close(() => done()));
 }
 
-/** Serves a directory with the host's lookup: P, P.html, P/index.html, /index.html. */
+/**
+ * Serves directories as one table, like the host's: P, P.html, P/index.html,
+ * then /index.html, each looked up in every root before the next is tried.
+ */
 export async function startStaticServer(
-  root: string = uiDistDir,
+  roots: readonly string[] = [uiDistDir, assetsDir],
   extra: Record<string, string> = {},
 ): Promise<StaticServer> {
-  if (!existsSync(join(root, "index.html"))) {
-    throw new Error(`${root}/index.html is missing: build the page first (npm run build)`);
+  if (!existsSync(join(roots[0], "index.html"))) {
+    throw new Error(`${roots[0]}/index.html is missing: build the page first (npm run build)`);
   }
-  const base = resolve(root);
-  const candidates = (path: string) => [path, `${path}.html`, `${path}/index.html`, "/index.html"];
+  const bases = roots.map((root) => resolve(root));
+  const candidates = (path: string) =>
+    [path, `${path}.html`, `${path}/index.html`, "/index.html"].flatMap((candidate) =>
+      bases.map((base) => ({ base, file: normalize(join(base, candidate)) })),
+    );
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
     const mapped = extra[path];
-    for (const candidate of mapped ? [mapped] : candidates(path)) {
-      const file = mapped ? candidate : normalize(join(base, candidate));
+    for (const { base, file } of mapped ? [{ base: "", file: mapped }] : candidates(path)) {
       if (!mapped && file !== base && !file.startsWith(base + sep)) continue;
       try {
         const body = readFileSync(file);

@@ -1,8 +1,15 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
 import { loadP2PQuakeFixture, startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../fakes/p2pquakeServer.mjs";
-import { launchBrowser, openAppPage, startRefusingTileServer, startStaticServer, type StaticServer } from "./harness";
-import { serviceTime } from "./p2pItems";
+import {
+  eventually,
+  launchBrowser,
+  openAppPage,
+  startRefusingTileServer,
+  startStaticServer,
+  type StaticServer,
+} from "./harness";
+import { jmaQuakeItem, serviceTime } from "./p2pItems";
 
 /** A real 551 item with its place name replaced. */
 function reportNamed(name: string): unknown {
@@ -42,6 +49,9 @@ describe("Japanese map in the packaged page", () => {
     });
 
   it("keeps the earthquake marker and says so when the tile service refuses", async () => {
+    p2pquake.setHistory([
+      jmaQuakeItem({ id: "map-test-miyagi", occurredMs: Date.now() - 600_000, name: "宮城県沖", latitude: 38.3 }),
+    ]);
     const { page } = await open();
     const note = page.locator(".map-tile-failure");
     await note.waitFor();
@@ -49,6 +59,24 @@ describe("Japanese map in the packaged page", () => {
     expect(tiles.requests.length).toBeGreaterThan(0);
     expect(await page.locator(".quake-map-marker.is-selected").isVisible()).toBe(true);
     expect(await page.getByRole("group", { name: "P波S波到達円の推定表示" }).isVisible()).toBe(true);
+    await page.context().close();
+  });
+
+  it("draws Japan's coastline under the refused tiles and credits GSI", async () => {
+    const app = await open();
+    const { page } = app;
+    await page.locator(".map-tile-failure").waitFor();
+    const base = page.locator(".leaflet-tremora-coastline-base-pane path");
+    await eventually(() => base.count()).toBe(1);
+    // The whole outline at the overview zoom: hundreds of coasts in one path.
+    const subPaths = await base.evaluate((path) => (path.getAttribute("d") ?? "").split("M").length - 1);
+    expect(subPaths).toBeGreaterThan(300);
+    const box = await base.boundingBox();
+    expect(box!.width).toBeGreaterThan(200);
+    expect(await page.locator(".leaflet-control-attribution").textContent()).toContain(
+      "「地球地図日本」（国土地理院）を加工して作成",
+    );
+    expect(app.console.filter((message) => message.text().includes("[tsunami-coastline]"))).toEqual([]);
     await page.context().close();
   });
 

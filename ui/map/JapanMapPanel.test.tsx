@@ -7,9 +7,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resolveEpicenter } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import type { VibrationEstimate } from "../geo/vibration";
-import type { EarthquakeEvent } from "../model/records";
+import type { EarthquakeEvent, TsunamiStatus, TsunamiTargetArea } from "../model/records";
 import { defaultSettings, type DisplaySettings } from "../settings/settings";
 import { REFERENCE_MARKERS } from "../demo/demoData";
+import type { CoastlineCollection } from "./coastLines";
 import { JapanMapPanel, type JapanMapPanelProps } from "./JapanMapPanel";
 import { quake } from "../../tests/support/mapFixtures";
 
@@ -40,7 +41,44 @@ beforeEach(() => {
   // Keep the focus diagnostics out of the test output.
   vi.spyOn(console, "info").mockImplementation(() => {});
   vi.spyOn(console, "warn").mockImplementation(() => {});
+  serveCoastline(() => new Response(JSON.stringify(SMALL_COASTLINE)));
 });
+
+/** Two short coasts, one in the Miyagi area and one in the Iwate area, longitude first. */
+const SMALL_COASTLINE: CoastlineCollection & { name: string } = {
+  type: "FeatureCollection",
+  name: "japan-coastline-gsi",
+  features: [
+    {
+      type: "Feature",
+      geometry: {
+        type: "LineString",
+        coordinates: [
+          [141.0, 38.0],
+          [141.01, 38.01],
+          [141.02, 38.02],
+        ],
+      },
+    },
+    {
+      type: "Feature",
+      geometry: {
+        type: "LineString",
+        coordinates: [
+          [141.9, 39.5],
+          [141.95, 39.6],
+        ],
+      },
+    },
+  ],
+};
+
+/** What the page's fetch of the packaged coastline answers; each call gets its signal recorded. */
+function serveCoastline(answer: () => Response | Promise<Response>) {
+  const fetchCoastline = vi.fn((_url: string, _init?: RequestInit) => Promise.resolve(answer()));
+  vi.stubGlobal("fetch", fetchCoastline);
+  return fetchCoastline;
+}
 
 afterEach(() => {
   cleanup();
@@ -79,6 +117,13 @@ function renderPanel(overrides: Partial<JapanMapPanelProps> = {}) {
     frame,
     rerenderPanel: (next: Partial<JapanMapPanelProps>) => view.rerender(<JapanMapPanel {...props(next)} />),
   };
+}
+
+/** Lets the coastline fetch and its JSON settle, and React apply the result. */
+async function coastlineSettled() {
+  await act(async () => {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  });
 }
 
 const secondsAgo = (seconds: number) => new Date(Date.now() - seconds * 1000).toISOString();
@@ -255,14 +300,19 @@ describe("JapanMapPanel", () => {
     expect(vi.mocked(console.info).mock.calls.map(([message]) => message)).toEqual(["[earthquake-zoom] setView"]);
   });
 
-  it("carries only the data credits, with links that open outside", () => {
+  it("carries only the data credits, with links that open outside, GSI's once the coastline is drawn", async () => {
     const { frame } = renderPanel();
     const attribution = frame.querySelector(".leaflet-control-attribution")!;
     expect(attribution.textContent).toBe("© OpenStreetMap contributors © CARTO");
+    await coastlineSettled();
+    expect(attribution.textContent).toBe(
+      "© OpenStreetMap contributors © CARTO, 海岸線: 「地球地図日本」（国土地理院）を加工して作成",
+    );
     const links = [...attribution.querySelectorAll("a")];
     expect(links.map((link) => [link.textContent, link.target, link.rel])).toEqual([
       ["OpenStreetMap", "_blank", "noopener noreferrer"],
       ["CARTO", "_blank", "noopener noreferrer"],
+      ["国土地理院", "_blank", "noopener noreferrer"],
     ]);
   });
 });
@@ -349,5 +399,154 @@ describe("JapanMapPanel wave circles", () => {
     unmount();
     expect(RecordingResizeObserver.disconnected).toBe(1);
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe("JapanMapPanel coastline and tsunami coast lines", () => {
+  const targetArea = (areaName: string, grade: TsunamiStatus["grade"]): TsunamiTargetArea => ({
+    areaName,
+    grade,
+    firstWaveEta: null,
+    maxHeightMeter: null,
+    maxHeightText: "",
+    arrivalPoint: null,
+    arrivalEta: null,
+  });
+  const warning: TsunamiStatus = {
+    id: "p2p-tsunami-1",
+    source: "p2p_quake",
+    announcedAt: "2026-06-08T09:00:00+09:00",
+    updatedAt: "2026-06-08T09:00:00+09:00",
+    grade: "tsunami_warning",
+    headline: "津波警報",
+    actionMessage: "",
+    targetAreas: [targetArea("宮城県", "tsunami_warning"), targetArea("福島県", "tsunami_advisory")],
+    summaryText: "",
+    isActive: true,
+  };
+  const reproduction: TsunamiStatus = {
+    ...warning,
+    id: "test-20110311-tsunami-major-warning",
+    source: "manual_dummy",
+    grade: "major_tsunami_warning",
+    targetAreas: [targetArea("岩手県", "major_tsunami_warning")],
+  };
+  const colouredLines = (frame: HTMLElement) => [
+    ...frame.querySelectorAll(".leaflet-overlay-pane path.tsunami-coast-line"),
+  ];
+  const overlayStrokes = (frame: HTMLElement) =>
+    [...frame.querySelectorAll(".leaflet-overlay-pane path")].map((path) => path.getAttribute("stroke"));
+  const legendRows = () =>
+    [...(screen.queryByRole("group", { name: "津波沿岸ライン凡例" })?.children ?? [])].map((row) => [
+      row.textContent,
+      (row.firstElementChild as HTMLElement).style.background,
+    ]);
+
+  it("draws a warning's coasts, outlines first, with the legend, and removes both when the bulletin ends", async () => {
+    const { frame, rerenderPanel } = renderPanel({ tsunami: warning });
+    // Live bulletins use the hand-drawn coasts and need no coastline file.
+    expect(overlayStrokes(frame)).toEqual(["rgba(0, 0, 0, 0.78)", "rgba(0, 0, 0, 0.78)", "#ff2b2b", "#ffd400"]);
+    expect(colouredLines(frame).map((path) => path.getAttribute("stroke-width"))).toEqual(["4.8", "4.4"]);
+    expect(legendRows()).toEqual([
+      ["津波注意報", "rgb(255, 212, 0)"],
+      ["津波警報", "rgb(255, 43, 43)"],
+      ["大津波警報", "rgb(176, 0, 184)"],
+    ]);
+
+    await coastlineSettled();
+    const drawn = colouredLines(frame);
+    rerenderPanel({ tsunami: { ...warning, updatedAt: "2026-06-08T09:00:30+09:00" } });
+    expect(colouredLines(frame)).toEqual(drawn);
+
+    rerenderPanel({ tsunami: { ...warning, grade: "cleared", isActive: false } });
+    expect(overlayStrokes(frame)).toEqual([]);
+    expect(legendRows()).toEqual([]);
+  });
+
+  it("shows the coast and grade in a sticky tooltip, as text", async () => {
+    const { frame } = renderPanel({ tsunami: { ...warning, targetAreas: [targetArea("宮城県", "tsunami_warning")] } });
+    await act(async () => {
+      colouredLines(frame)[0].dispatchEvent(new MouseEvent("mouseover", { bubbles: true }));
+    });
+    expect(frame.querySelector(".leaflet-tooltip.tsunami-coast-tooltip")?.textContent).toBe("津波警報 / 宮城県沿岸");
+  });
+
+  it("clips the reproduction's coasts from the loaded coastline", async () => {
+    const fitBounds = vi.spyOn(LeafletMap.prototype, "fitBounds");
+    const { frame } = renderPanel({ tsunami: reproduction, tsunamiIsReproduction: true });
+    expect(overlayStrokes(frame)).toEqual([]);
+    expect(fitBounds).toHaveBeenCalledTimes(1);
+    await coastlineSettled();
+    // One run in the Iwate box, one in the Miyagi box; neither coast lies in a second box.
+    expect(colouredLines(frame).map((path) => path.getAttribute("stroke"))).toEqual(["#b000b8", "#b000b8"]);
+    expect(screen.queryByRole("note")).toBeNull();
+    // Drawn lines make it the wide-tsunami focus, a new framing.
+    expect(fitBounds).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
+    ["a refused file", () => new Response("", { status: 404 }), "HTTP 404"],
+    ["a page instead of JSON", () => new Response("<!doctype html>", { status: 200 }), "SyntaxError"],
+    ["JSON that is no coastline", () => new Response("[]"), "not a GeoJSON FeatureCollection"],
+  ])(
+    "after %s, says the reproduction's lines are missing and keeps live bulletins drawn",
+    async (_, answer, reason) => {
+      serveCoastline(answer);
+      const { frame, rerenderPanel } = renderPanel({ tsunami: reproduction, tsunamiIsReproduction: true });
+      await coastlineSettled();
+      expect(screen.getByRole("note").textContent).toBe("津波ラインデータを読み込めません。津波ラインのみ非表示です。");
+      expect(overlayStrokes(frame)).toEqual([]);
+      const [message, error] = vi.mocked(console.warn).mock.calls.find(([text]) => String(text).includes("coastline"))!;
+      expect(message).toBe("[tsunami-coastline] failed to load GSI coastline GeoJSON");
+      expect(String(error)).toContain(reason);
+      expect(frame.querySelector(".leaflet-tremora-coastline-base-pane canvas")).toBeNull();
+
+      rerenderPanel({ tsunami: warning });
+      expect(screen.queryByRole("note")).toBeNull();
+      expect(colouredLines(frame)).toHaveLength(2);
+    },
+  );
+
+  it("fetches the coastline once and draws it under the tiles as one thin line in the colour style's colour", async () => {
+    const fetchCoastline = serveCoastline(() => new Response(JSON.stringify(SMALL_COASTLINE)));
+    // A map with a size, so that Leaflet keeps the coasts in view when it clips the path.
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(640);
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(480);
+    const { frame, rerenderPanel } = renderPanel({ tsunami: reproduction, tsunamiIsReproduction: true });
+    await coastlineSettled();
+    expect(fetchCoastline.mock.calls.map(([url]) => url)).toEqual(["/data/japan-coastline-gsi.geojson"]);
+    const pane = frame.querySelector<HTMLElement>(".leaflet-tremora-coastline-base-pane")!;
+    expect(Number(pane.style.zIndex)).toBeLessThan(200); // Leaflet's tilePane
+    const paths = pane.querySelectorAll("path");
+    expect(paths).toHaveLength(1);
+    const base = paths[0];
+    // One sub-path per coast of the file.
+    expect(base.getAttribute("d")?.match(/M/g)).toHaveLength(2);
+    expect([base.getAttribute("stroke"), base.getAttribute("stroke-width"), base.getAttribute("fill")]).toEqual([
+      "#d98aa8",
+      "1",
+      "none",
+    ]);
+
+    rerenderPanel({
+      tsunami: reproduction,
+      tsunamiIsReproduction: true,
+      displaySettings: display({ characterStyle: "black" }),
+    });
+    expect(pane.querySelector("path")).toBe(base);
+    expect(base.getAttribute("stroke")).toBe("#7f95ab");
+    expect(fetchCoastline).toHaveBeenCalledTimes(1);
+  });
+
+  it("drops a coastline that arrives after the panel has gone", async () => {
+    let answer: (response: Response) => void = () => {};
+    const fetchCoastline = serveCoastline(() => new Promise<Response>((resolve) => (answer = resolve)));
+    const { unmount } = renderPanel();
+    const signal = fetchCoastline.mock.calls[0][1]!.signal!;
+    unmount();
+    expect(signal.aborted).toBe(true);
+    answer(new Response(JSON.stringify(SMALL_COASTLINE)));
+    await coastlineSettled();
+    expect(console.warn).not.toHaveBeenCalled();
   });
 });

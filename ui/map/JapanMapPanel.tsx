@@ -1,7 +1,7 @@
 // The Japanese map panel: one earthquake at a time (the selected one; the root
 // selects the newest while the user has picked none), the home point, the
-// wave fronts and the explanatory overlays. It keeps only view state and never
-// changes the selection.
+// wave fronts, the warned coasts and the explanatory overlays, over the
+// packaged coastline. It keeps only view state and never changes the selection.
 
 import "leaflet/dist/leaflet.css";
 import "./map.css";
@@ -14,11 +14,18 @@ import { PanelFrame } from "../components/PanelFrame";
 import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
 import type { DisplaySettings } from "../settings/settings";
 import type { ReferenceMarker } from "../demo/demoData";
-import { BasemapLayer, TileFailureNote, useTileFailure } from "./Basemap";
+import { BasemapLayer, CoastlineBaseLayer, TileFailureNote, useTileFailure } from "./Basemap";
 import { JapanMapFocus } from "./JapanMapFocus";
 import { isWideTsunamiFocus } from "./mapFocus";
 import { FocusEarthquakeMarker, HomeMarker, ReferenceMarkers } from "./MapMarkers";
 import { HomeOverlay, IntensityLegend, MapCallout } from "./MapOverlays";
+import {
+  CoastLineLegend,
+  CoastlineUnavailableNote,
+  TsunamiCoastLineLayer,
+  useTsunamiCoastLines,
+} from "./TsunamiCoastLines";
+import { useCoastline } from "./useCoastline";
 import { MapResizeWatcher } from "./useMapResizeWatch";
 import { useWaveClock } from "./useWaveClock";
 import { WaveCircles, WaveOverlay } from "./WaveLayer";
@@ -54,10 +61,6 @@ const MAP_TABS = [
 export const MAP_DISCLAIMER_TEXT =
   "地図表示とP/S波到達円は簡易推定です。実際の揺れ到達や緊急地震速報とは異なる場合があります。";
 
-// Tsunami coast lines are not drawn yet; once they are, their count feeds the
-// wide-tsunami focus and they go into Leaflet's overlayPane (see mapPanes.ts).
-const COAST_LINE_COUNT = 0;
-
 function MapTabs() {
   // The tabs are a fixed legend of what the map shows; they switch nothing.
   return (
@@ -90,7 +93,9 @@ export function JapanMapPanel({
   const nowMs = useWaveClock(focusEvent, location, displaySettings);
   const radii = focusEvent ? computeWaveRadii(focusEvent, nowMs) : null;
   const { tileFailed, onTileError } = useTileFailure();
-  const wideTsunami = isWideTsunamiFocus(tsunami, tsunamiIsReproduction, COAST_LINE_COUNT);
+  const coastline = useCoastline();
+  const coastLines = useTsunamiCoastLines(tsunami, coastline.collection, tsunamiIsReproduction);
+  const wideTsunami = isWideTsunamiFocus(tsunami, tsunamiIsReproduction, coastLines.length);
 
   return (
     <PanelFrame title="日本地図（震度・震源表示）" number="1" accent="green" className="area-map">
@@ -113,7 +118,11 @@ export function JapanMapPanel({
               attributionControl={false}
               worldCopyJump
             >
+              {coastline.collection && (
+                <CoastlineBaseLayer collection={coastline.collection} characterStyle={displaySettings.characterStyle} />
+              )}
               <BasemapLayer onTileError={onTileError} />
+              <TsunamiCoastLineLayer lines={coastLines} />
               <MapResizeWatcher />
               <JapanMapFocus event={focusEvent} location={location} wideTsunami={wideTsunami} />
               <WaveCircles location={location} radii={radii} settings={displaySettings} />
@@ -122,6 +131,8 @@ export function JapanMapPanel({
               {focusEvent && location && <FocusEarthquakeMarker event={focusEvent} location={location} />}
             </MapContainer>
             <WaveOverlay location={location} radii={radii} settings={displaySettings} />
+            {coastLines.length > 0 && <CoastLineLegend />}
+            {tsunamiIsReproduction && coastline.failed && <CoastlineUnavailableNote />}
             {homeLocation && <HomeOverlay estimate={vibrationEstimate} />}
             <MapCallout event={focusEvent} location={location} />
             <TileFailureNote visible={tileFailed} />
