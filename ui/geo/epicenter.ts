@@ -43,7 +43,24 @@ export function isJapanCoordinate(latitude: unknown, longitude: unknown): boolea
 
 /** A usable point anywhere on the globe; 0 is the service's "no value", never a place. */
 function isGlobeCoordinate(latitude: number, longitude: number): boolean {
-  return latitude !== 0 && longitude !== 0 && Math.abs(latitude) <= 90 && Math.abs(longitude) <= 180;
+  return (
+    Number.isFinite(latitude) &&
+    Number.isFinite(longitude) &&
+    latitude !== 0 &&
+    longitude !== 0 &&
+    Math.abs(latitude) <= 90 &&
+    Math.abs(longitude) <= 180
+  );
+}
+
+/**
+ * A resolved point the map may frame: the JMA's own hypocentre wherever it
+ * lies on the globe, anything estimated only inside Japan.
+ */
+export function isFocusablePoint(location: ResolvedLocation): boolean {
+  return location.source === "hypocenter"
+    ? isGlobeCoordinate(location.latitude, location.longitude)
+    : isJapanCoordinate(location.latitude, location.longitude);
 }
 
 /**

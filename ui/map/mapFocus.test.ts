@@ -259,7 +259,7 @@ describe("MapFocusController", () => {
 
   it.each([
     ["zero", resolved(0, 0)],
-    ["outside Japan", resolved(10, 142)],
+    ["estimated outside Japan", resolved(10, 142, { source: "epicenterDictionary", isEstimated: true })],
     ["not a number", resolved(Number.NaN, 142)],
   ])("skips a %s coordinate without moving", (_label, location) => {
     const { map, clock, lines, controller } = setup();
@@ -270,6 +270,13 @@ describe("MapFocusController", () => {
       message: "[earthquake-zoom] skipped invalid coordinate",
       details: { source: "none" },
     });
+  });
+
+  it("frames the JMA's own hypocentre outside Japan's bounds (west of Sakhalin)", () => {
+    const { map, clock, controller } = setup();
+    const outcome = controller.focus(target(eventAt(clock, 30), resolved(47.8, 141.1, { label: "サハリン西方沖" })));
+    expect(outcome).not.toBe("skipped-invalid-coordinate");
+    expect(map.calls).toHaveLength(1);
   });
 
   it("refocuses when the wide-tsunami flag changes", () => {

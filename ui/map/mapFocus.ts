@@ -4,7 +4,7 @@
 // tested with a fake map and a fake clock.
 
 import type { FitBoundsOptions, LatLngBoundsLiteral, LatLngTuple, ZoomPanOptions } from "leaflet";
-import { eventFallbackKey, isJapanCoordinate, type LatLng, type ResolvedLocation } from "../geo/epicenter";
+import { eventFallbackKey, isFocusablePoint, type LatLng, type ResolvedLocation } from "../geo/epicenter";
 import { computeWaveRadii } from "../geo/waves";
 import { hasHypocenterCoordinates, utcStamp, type EarthquakeEvent, type TsunamiStatus } from "../model/records";
 
@@ -218,7 +218,7 @@ export class MapFocusController {
       return "overview";
     }
 
-    if (!isJapanCoordinate(location.latitude, location.longitude)) {
+    if (!isFocusablePoint(location)) {
       this.log.warn("[earthquake-zoom] skipped invalid coordinate", focusDiagnostics(target, nowMs, "none"));
       return "skipped-invalid-coordinate";
     }
