@@ -41,7 +41,8 @@ run_suite "page unit tests (vitest)" \
 
 # Service times are Japan time and the screen shows local time: the parsing
 # and formatting tests must hold wherever the machine's clock zone is.
-time_tests=(ui/feeds/p2pquakeNormalize.test.ts ui/model/format.test.ts ui/model/records.test.ts ui/map/mapTexts.test.ts)
+time_tests=(ui/feeds/p2pquakeNormalize.test.ts ui/model/format.test.ts ui/model/records.test.ts ui/map/mapTexts.test.ts
+  ui/screens/tsunamiDisplay.test.ts ui/screens/TsunamiPanels.test.tsx)
 for zone in UTC Asia/Tokyo America/Los_Angeles; do
   run_suite "time tests in $zone" env TZ="$zone" \
     npx vitest run --project unit "${time_tests[@]}" \
