@@ -68,8 +68,11 @@ function shownInstant(event: EarthquakeEvent): string {
   return event.occurredAt ?? event.announcedAt ?? event.updatedAt;
 }
 
+// Without a magnitude there is no estimate; skip placing the event (and its
+// "unresolved" log line) on every evaluation.
 function homeEstimate(event: EarthquakeEvent, home: HomeLocation | null | undefined): VibrationEstimate | null {
-  return home ? estimateVibration(event, resolveEpicenter(event), home) : null;
+  if (!home || !Number.isFinite(event.magnitude)) return null;
+  return estimateVibration(event, resolveEpicenter(event), home);
 }
 
 // ---------------------------------------------------------------------------
