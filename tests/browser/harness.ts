@@ -5,18 +5,21 @@
 // script (host/src/bridge/page_host.js), so the notification shim and the link
 // rule under test are the ones the native app injects.
 
-import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type ConsoleMessage, type Page } from "playwright-core";
-import { expect } from "vitest";
+import { afterAll, afterEach, beforeAll, expect } from "vitest";
 import type { ServiceEndpoints } from "../../ui/bridge/endpoints";
+import { startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../fakes/p2pquakeServer.mjs";
 
 const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 export const uiDistDir = join(repoRoot, "build/ui-dist");
+/** Screenshots for review land here. */
+export const resultsDir = join(repoRoot, "build/test-results");
 /** Clips and data, served under "/sounds/…" and "/data/…" as in the host's table. */
 export const assetsDir = join(repoRoot, "assets");
 const pageHostScript = readFileSync(join(repoRoot, "host/src/bridge/page_host.js"), "utf8");
@@ -100,12 +103,14 @@ export async function startStaticServer(
   return { url: `http://127.0.0.1:${port}/`, close: () => closeServer(server) };
 }
 
-/** A tile service that refuses every tile, as an offline machine would see it. */
-export async function startRefusingTileServer(): Promise<{
+export interface RefusingTileServer {
   template: string;
   requests: string[];
   close(): Promise<void>;
-}> {
+}
+
+/** A tile service that refuses every tile, as an offline machine would see it. */
+export async function startRefusingTileServer(): Promise<RefusingTileServer> {
   const requests: string[] = [];
   const server = createServer((req, res) => {
     requests.push(req.url ?? "");
@@ -286,4 +291,65 @@ export function windowCalls(app: AppPage): string[] {
   return app.host.calls
     .filter((call) => call.command.startsWith("window_"))
     .map((call) => `${call.command} ${String(call.args.width)}x${String(call.args.height)}`);
+}
+
+export interface AppSuite {
+  readonly service: FakeP2PQuakeServer;
+  readonly tiles: RefusingTileServer;
+  /** Opens the page against the suite's fakes; the page is closed after the test. */
+  openApp(options?: AppPageOptions): Promise<AppPage>;
+}
+
+/**
+ * The page, a fake P2PQuake service and a refusing tile service for one test
+ * file, with one browser. After each test its pages are closed and the service
+ * is emptied and answers again.
+ */
+export function useAppSuite(defaults: AppPageOptions = {}): AppSuite {
+  let site: StaticServer;
+  let service: FakeP2PQuakeServer;
+  let tiles: RefusingTileServer;
+  let browser: Browser;
+  const openPages: AppPage[] = [];
+
+  beforeAll(async () => {
+    [site, service, tiles, browser] = await Promise.all([
+      startStaticServer(),
+      startFakeP2PQuakeServer({ history: [] }),
+      startRefusingTileServer(),
+      launchBrowser(),
+    ]);
+    mkdirSync(resultsDir, { recursive: true });
+  });
+
+  afterEach(async () => {
+    for (const app of openPages.splice(0)) await app.page.context().close();
+    service.releaseHistory();
+    service.resetHistoryFailures();
+    service.setHistory([]);
+    await service.waitForClients(0);
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await Promise.all([site?.close(), service?.close(), tiles?.close()]);
+  });
+
+  return {
+    get service() {
+      return service;
+    },
+    get tiles() {
+      return tiles;
+    },
+    async openApp(options: AppPageOptions = {}) {
+      const app = await openAppPage(browser, site.url, {
+        endpoints: { p2pquakeApi: service.apiBase, p2pquakeWs: service.wsUrl, tiles: tiles.template },
+        ...defaults,
+        ...options,
+      });
+      openPages.push(app);
+      return app;
+    },
+  };
 }

@@ -1,65 +1,17 @@
 // The main screen against a fake P2PQuake service and a tile service that
 // refuses everything, as an offline machine sees the map.
 
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../fakes/p2pquakeServer.mjs";
-import {
-  eventually,
-  launchBrowser,
-  openAppPage,
-  startRefusingTileServer,
-  startStaticServer,
-  uiDistDir,
-  windowCalls,
-  type AppPage,
-  type AppPageOptions,
-  type StaticServer,
-} from "./harness";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { eventually, resultsDir, useAppSuite, windowCalls, type AppPage } from "./harness";
 import { jmaQuakeItem } from "./p2pItems";
 
 const HOSTILE_NAME = "<img src=x onerror=alert(1)>";
 const TILE_FAILURE = /\/dark_all\//;
-const resultsDir = join(uiDistDir, "../test-results");
 
-let site: StaticServer;
-let service: FakeP2PQuakeServer;
-let tiles: Awaited<ReturnType<typeof startRefusingTileServer>>;
-let browser: Browser;
-const openPages: AppPage[] = [];
-
-beforeAll(async () => {
-  [site, service, tiles, browser] = await Promise.all([
-    startStaticServer(),
-    startFakeP2PQuakeServer({ history: [] }),
-    startRefusingTileServer(),
-    launchBrowser(),
-  ]);
-  mkdirSync(resultsDir, { recursive: true });
-});
-
-afterEach(async () => {
-  for (const app of openPages.splice(0)) await app.page.context().close();
-  service.releaseHistory();
-  service.setHistory([]);
-  await service.waitForClients(0);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await Promise.all([site?.close(), service?.close(), tiles?.close()]);
-});
-
-async function openApp(options: AppPageOptions = {}): Promise<AppPage> {
-  const app = await openAppPage(browser, site.url, {
-    endpoints: { p2pquakeApi: service.apiBase, p2pquakeWs: service.wsUrl, tiles: tiles.template },
-    ...options,
-  });
-  openPages.push(app);
-  return app;
-}
+const suite = useAppSuite();
+const { openApp } = suite;
 
 const now = Date.now();
 const minutesAgo = (minutes: number) => now - minutes * 60_000;
@@ -103,7 +55,7 @@ const COLLAPSED = ["window_set_min_size 720x760", "window_set_size 760x920"];
 
 describe("main screen", () => {
   it("starts live with an empty list, then the first history fills every place of the layout", async () => {
-    service.holdHistory();
+    suite.service.holdHistory();
     const app = await openApp();
     const { page } = app;
     // Nothing received yet: no invented earthquakes, a plain empty state.
@@ -113,8 +65,8 @@ describe("main screen", () => {
     expect(await listPlaces(page)).toEqual([]);
     expect(await page.locator(".area-detail .detail-empty").textContent()).toBe("表示できる地震情報がありません。");
 
-    service.setHistory(historyItems);
-    service.releaseHistory();
+    suite.service.setHistory(historyItems);
+    suite.service.releaseHistory();
     await eventually(() => listPlaces(page)).toEqual(["茨城県南部", "石川県能登地方", "日向灘"]);
     expect(await detailCard(page, "震源地")).toBe("茨城県南部");
     await eventually(() => page.locator(".area-map .map-callout").textContent()).toContain("茨城県南部");
@@ -157,11 +109,11 @@ describe("main screen", () => {
   });
 
   it("shows a pushed report in the detail panel and on the map at once, selected, but not in the list", async () => {
-    service.setHistory(historyItems.slice(0, 2));
+    suite.service.setHistory(historyItems.slice(0, 2));
     const app = await openApp();
     const { page } = app;
     await eventually(() => listPlaces(page)).toEqual(["茨城県南部", "石川県能登地方"]);
-    await service.waitForClients(1);
+    await suite.service.waitForClients(1);
     await eventually(() => page.locator(".app-header .status-badge").textContent()).toBe("監視中");
 
     await page.evaluate((name) => {
@@ -177,7 +129,7 @@ describe("main screen", () => {
     }, "千葉県北西部");
 
     const pushedAt = Date.now();
-    service.push(
+    suite.service.push(
       jmaQuakeItem({
         id: "ws-1",
         occurredMs: minutesAgo(1),
@@ -216,11 +168,11 @@ describe("main screen", () => {
   });
 
   it("keeps the row the user picked until a new top record arrives", async () => {
-    service.setHistory(historyItems);
+    suite.service.setHistory(historyItems);
     const app = await openApp();
     const { page } = app;
     await eventually(() => listPlaces(page)).toEqual(["茨城県南部", "石川県能登地方", "日向灘"]);
-    await service.waitForClients(1);
+    await suite.service.waitForClients(1);
     const selectedPlace = () => page.locator(".area-latest tr.is-selected .earthquake-table__place").textContent();
     expect(await selectedPlace()).toBe("茨城県南部");
 
@@ -229,7 +181,7 @@ describe("main screen", () => {
     expect(await detailCard(page, "震源地")).toBe("日向灘");
 
     // An older report below the top changes the shown list but not its top.
-    service.push(
+    suite.service.push(
       jmaQuakeItem({ id: "ws-older", occurredMs: minutesAgo(150), name: "福島県沖", latitude: 37.5, longitude: 141.5 }),
       {
         history: false,
@@ -247,7 +199,7 @@ describe("main screen", () => {
     await page.keyboard.press("Enter");
     await eventually(selectedPlace).toBe("石川県能登地方");
 
-    service.push(
+    suite.service.push(
       jmaQuakeItem({
         id: "ws-newest",
         occurredMs: minutesAgo(2),
@@ -265,14 +217,14 @@ describe("main screen", () => {
   });
 
   it("flashes red for a new large earthquake at the top, over everything and transparent to the mouse", async () => {
-    service.setHistory(historyItems.slice(0, 1));
+    suite.service.setHistory(historyItems.slice(0, 1));
     const app = await openApp();
     const { page } = app;
     await eventually(() => listPlaces(page)).toEqual(["茨城県南部"]);
-    await service.waitForClients(1);
+    await suite.service.waitForClients(1);
     expect(await page.locator(".magnitude-alert-flash").count()).toBe(0);
 
-    service.push(
+    suite.service.push(
       jmaQuakeItem({
         id: "ws-large",
         occurredMs: minutesAgo(1),
@@ -307,7 +259,7 @@ describe("main screen", () => {
   });
 
   it("collapses the assist column with the toggle and resizes the window minimum first", async () => {
-    service.holdHistory();
+    suite.service.holdHistory();
     const app = await openApp();
     const { page } = app;
     await eventually(() => windowCalls(app)).toEqual(EXPANDED);
@@ -337,7 +289,7 @@ describe("main screen", () => {
   });
 
   it("shows a hostile place name as text in the list, the detail panel and the map popup, and runs nothing", async () => {
-    service.setHistory([
+    suite.service.setHistory([
       jmaQuakeItem({
         id: "hostile-history",
         occurredMs: minutesAgo(30),
@@ -357,8 +309,8 @@ describe("main screen", () => {
     await eventually(() => listPlaces(page)).toContain(HOSTILE_NAME);
     expect(await detailCard(page, "震源地")).toBe(HOSTILE_NAME);
 
-    await service.waitForClients(1);
-    service.push(
+    await suite.service.waitForClients(1);
+    suite.service.push(
       jmaQuakeItem({
         id: "hostile-ws",
         occurredMs: minutesAgo(1),
@@ -468,7 +420,7 @@ describe("main screen", () => {
   ])(
     "lays out $shot with the expected panel sizes; screenshot for review",
     async ({ shot, style, collapsed, viewport, sizes }) => {
-      service.setHistory(historyItems);
+      suite.service.setHistory(historyItems);
       const app = await openApp({ viewport });
       const { page } = app;
       await page.evaluate(

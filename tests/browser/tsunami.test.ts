@@ -2,66 +2,18 @@
 // the panel, the ticker, the detail window and the cleared notice, with the
 // page's clock under the test's control so that the next poll comes at once.
 
-import { mkdirSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../fakes/p2pquakeServer.mjs";
-import {
-  eventually,
-  launchBrowser,
-  openAppPage,
-  startRefusingTileServer,
-  startStaticServer,
-  uiDistDir,
-  type AppPage,
-  type AppPageOptions,
-  type StaticServer,
-} from "./harness";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { eventually, resultsDir, useAppSuite } from "./harness";
 import { tsunamiItem } from "./p2pItems";
 
 const TILE_FAILURE = /\/dark_all\//;
 const POLL_MS = 30_000;
-const resultsDir = join(uiDistDir, "../test-results");
 
-let site: StaticServer;
-let service: FakeP2PQuakeServer;
-let tiles: Awaited<ReturnType<typeof startRefusingTileServer>>;
-let browser: Browser;
-const openPages: AppPage[] = [];
-
-beforeAll(async () => {
-  [site, service, tiles, browser] = await Promise.all([
-    startStaticServer(),
-    startFakeP2PQuakeServer({ history: [] }),
-    startRefusingTileServer(),
-    launchBrowser(),
-  ]);
-  mkdirSync(resultsDir, { recursive: true });
-});
-
-afterEach(async () => {
-  for (const app of openPages.splice(0)) await app.page.context().close();
-  service.resetHistoryFailures();
-  service.setHistory([]);
-  await service.waitForClients(0);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await Promise.all([site?.close(), service?.close(), tiles?.close()]);
-});
-
-async function openApp(options: AppPageOptions = {}): Promise<AppPage> {
-  const app = await openAppPage(browser, site.url, {
-    endpoints: { p2pquakeApi: service.apiBase, p2pquakeWs: service.wsUrl, tiles: tiles.template },
-    controllableClock: true,
-    ...options,
-  });
-  openPages.push(app);
-  return app;
-}
+const suite = useAppSuite({ controllableClock: true });
+const { openApp } = suite;
 
 /** A port on which nothing listens: the service is down. */
 async function deadPort(): Promise<number> {
@@ -87,7 +39,7 @@ const majorWarning = tsunamiItem({ id: "tsunami-major", issuedMs, areas: MAJOR_A
 const cancellation = tsunamiItem({ id: "tsunami-cancel", issuedMs: issuedMs + 3_600_000, areas: [], cancelled: true });
 
 const tsunamiRequests = () =>
-  service.requests.filter((request) => request.kind === "history" && request.query?.codes.includes("552"));
+  suite.service.requests.filter((request) => request.kind === "history" && request.query?.codes.includes("552"));
 
 function panelText(page: Page, selector: string): Promise<string> {
   return page.locator(`.area-tsunami ${selector}`).innerText();
@@ -97,7 +49,7 @@ function tickerText(page: Page): Promise<string> {
   return page.locator(".breaking-ticker__text").innerText();
 }
 
-/** Moves the page's clock to the next poll and waits until that poll has reached the service. */
+/** Moves the page's clock to the next poll and waits until that poll has reached the suite.service. */
 async function nextPoll(page: Page): Promise<void> {
   const before = tsunamiRequests().length;
   await page.clock.fastForward(POLL_MS);
@@ -111,7 +63,7 @@ describe("tsunami bulletin on the main screen", () => {
     await eventually(() => panelText(page, ".tsunami-alert__title")).toBe("津波情報は発令されておりません");
     expect(await page.locator(".tsunami-detail-modal").count()).toBe(0);
 
-    service.setHistory([majorWarning]);
+    suite.service.setHistory([majorWarning]);
     await nextPoll(page);
     await eventually(() => panelText(page, ".tsunami-alert__title")).toBe("大津波警報 発表中");
     expect(await page.getAttribute(".area-tsunami", "class")).toContain("tsunami-panel--major_tsunami_warning");
@@ -140,7 +92,7 @@ describe("tsunami bulletin on the main screen", () => {
     await eventually(() => page.locator(".tsunami-alert__title").innerText()).toBe("大津波警報 発表中");
     expect(await dialog.count()).toBe(0);
 
-    service.setHistory([cancellation, majorWarning]);
+    suite.service.setHistory([cancellation, majorWarning]);
     await nextPoll(page);
     await eventually(() => tickerText(page)).toBe(
       "津波注意報・警報解除：岩手県・宮城県・福島県・青森県太平洋沿岸・茨城県 ほか2地域　最新の公式情報を確認してください",
@@ -158,7 +110,7 @@ describe("tsunami bulletin on the main screen", () => {
       endpoints: {
         p2pquakeApi: `http://127.0.0.1:${port}`,
         p2pquakeWs: `ws://127.0.0.1:${port}/v2/ws`,
-        tiles: tiles.template,
+        tiles: suite.tiles.template,
       },
     });
     const { page } = app;
