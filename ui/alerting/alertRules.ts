@@ -68,6 +68,11 @@ function shownInstant(event: EarthquakeEvent): string {
   return event.occurredAt ?? event.announcedAt ?? event.updatedAt;
 }
 
+/** When and from which record a candidate about a domestic record speaks. */
+function aboutEvent(event: EarthquakeEvent): Pick<NotificationCandidate, "occurredAt" | "source" | "relatedEventId"> {
+  return { occurredAt: shownInstant(event), source: event.source, relatedEventId: event.id };
+}
+
 // Without a magnitude there is no estimate; skip placing the event (and its
 // "unresolved" log line) on every evaluation.
 function homeEstimate(event: EarthquakeEvent, home: HomeLocation | null | undefined): VibrationEstimate | null {
@@ -107,9 +112,7 @@ function cancelledEewCandidate(event: EarthquakeEvent): NotificationCandidate {
     speechText: null,
     title: "Tremora：緊急地震速報取消",
     body: `${pickPlaceName(event)} の緊急地震速報は取り消されました。\n${formatAlertTime(shownInstant(event))}`,
-    occurredAt: shownInstant(event),
-    source: event.source,
-    relatedEventId: event.id,
+    ...aboutEvent(event),
   };
 }
 
@@ -168,9 +171,7 @@ export function buildEarthquakeCandidate(
     body:
       `${place} ${magnitudeText} 最大${intensityLabel(intensity)}\n` +
       `${formatAlertTime(shownInstant(event))} / 深さ${depthText}`,
-    occurredAt: shownInstant(event),
-    source: event.source,
-    relatedEventId: event.id,
+    ...aboutEvent(event),
   };
 }
 
@@ -206,9 +207,7 @@ export function buildUserquakeCandidate(
     characterVoiceEarthquakeKind: "normal",
     title: event.alertKind === "p2p_userquake_evaluation" ? "Tremora：P2P地震感知 解析結果" : "Tremora：P2P揺れ検知",
     body: `${speechText}\n${details.join(" / ")}`,
-    occurredAt: shownInstant(event),
-    source: event.source,
-    relatedEventId: event.id,
+    ...aboutEvent(event),
   };
 }
 
@@ -314,9 +313,7 @@ export function buildVibrationCandidate(
     body:
       `${vibrationLevelText(estimate)}. ${estimatedGalText(estimate)}. ` +
       `Distance from Home: ${roundHalfUp(estimate.distanceKm, 0)} km. Home: ${home.label}. Sound: ${soundLabel}`,
-    occurredAt: shownInstant(event),
-    source: event.source,
-    relatedEventId: event.id,
+    ...aboutEvent(event),
   };
 }
 
