@@ -1,6 +1,7 @@
 import "leaflet/dist/leaflet.css";
 import { CircleMarker, MapContainer, Tooltip } from "react-leaflet";
-import { BasemapLayer } from "../map/Basemap";
+import { BasemapLayer, CoastlineBaseLayer } from "../map/Basemap";
+import { useCoastline } from "../map/useCoastline";
 import { formatDateTime } from "../model/format";
 import { areaNamesOrUnknown, tsunamiGradeLabel } from "../model/labels";
 import type { TsunamiFeedStatus, TsunamiStatus } from "../model/records";
@@ -33,6 +34,8 @@ function ignoreTileError(): void {}
 
 function TsunamiAreaMap({ tsunami }: { tsunami: TsunamiStatus }) {
   const markers = tsunamiAreaMarkers(tsunami);
+  // Japan's outline, so the warned areas have a coast to sit on when no tile answers.
+  const coastline = useCoastline();
   return (
     <div className="tsunami-area-map map-frame" role="region" aria-label="津波対象地域マップ">
       <MapContainer
@@ -45,6 +48,7 @@ function TsunamiAreaMap({ tsunami }: { tsunami: TsunamiStatus }) {
         attributionControl={false}
         worldCopyJump={false}
       >
+        {coastline.collection && <CoastlineBaseLayer collection={coastline.collection} characterStyle="black" />}
         <BasemapLayer onTileError={ignoreTileError} />
         {markers.map((marker) => {
           const color = tsunamiAreaColor(marker.grade);

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 // The ticker, the tsunami panel and the detail window as drawn; the wording
 // rules themselves are tested in tsunamiDisplay.test.ts.
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
 import { tsunamiFeedStatus } from "../feeds/tsunamiFeedStatus";
 import type { TsunamiFeedStatus, TsunamiStatus } from "../model/records";
@@ -16,6 +16,7 @@ const HOSTILE = "<img src=x onerror=alert(1)>";
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 function liveStatus(record: TsunamiStatus, errorMessage: string | null = null): TsunamiFeedStatus {
@@ -67,7 +68,30 @@ describe("TsunamiPanel", () => {
 });
 
 describe("TsunamiDetailModal", () => {
-  it("lists the bulletin's details, marks each placeable area, and closes from its button", () => {
+  // The packaged coastline, cut down to one coast.
+  const coastline = {
+    type: "FeatureCollection",
+    features: [
+      {
+        type: "Feature",
+        geometry: {
+          type: "LineString",
+          coordinates: [
+            [141.5, 38.3],
+            [141.9, 39.5],
+          ],
+        },
+      },
+    ],
+  };
+  beforeEach(() => {
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(() => Promise.resolve(new Response(JSON.stringify(coastline)))),
+    );
+  });
+
+  it("lists the bulletin's details, marks each placeable area, and closes from its button", async () => {
     const onClose = vi.fn();
     const tsunami: TsunamiStatus = {
       ...majorWarning,
@@ -97,6 +121,8 @@ describe("TsunamiDetailModal", () => {
     const map = within(dialog).getByRole("region", { name: "津波対象地域マップ" });
     expect(map.querySelectorAll("path.leaflet-interactive")).toHaveLength(2);
     expect(map.textContent).not.toContain("対象地域不明");
+    // Japan's outline under the tiles, so the circles sit on a coast when no tile answers.
+    await waitFor(() => expect(map.querySelectorAll(".leaflet-tremora-coastline-base-pane path")).toHaveLength(1));
     expect(within(dialog).getByRole("link", { name: "公式情報を確認" }).getAttribute("href")).toBe(
       "https://www.jma.go.jp/bosai/map.html#contents=tsunami",
     );
