@@ -42,7 +42,8 @@ run_suite "page unit tests (vitest)" \
 # Service times are Japan time and the screen shows local time: the parsing
 # and formatting tests must hold wherever the machine's clock zone is.
 time_tests=(ui/feeds/p2pquakeNormalize.test.ts ui/model/format.test.ts ui/model/records.test.ts ui/map/mapTexts.test.ts
-  ui/screens/tsunamiDisplay.test.ts ui/screens/TsunamiPanels.test.tsx)
+  ui/screens/tsunamiDisplay.test.ts ui/screens/TsunamiPanels.test.tsx
+  ui/alerting/alertTexts.test.ts ui/alerting/alertRules.test.ts ui/alerting/alertRulesFixtures.test.ts)
 for zone in UTC Asia/Tokyo America/Los_Angeles; do
   run_suite "time tests in $zone" env TZ="$zone" \
     npx vitest run --project unit "${time_tests[@]}" \
