@@ -13,7 +13,7 @@ UI_INPUTS := $(shell find ui -type f -not -name '*.test.ts' -not -name '*.test.t
              package-lock.json vite.config.ts tsconfig.json
 CMAKE_CACHE := $(CMAKE_DIR)/CMakeCache.txt
 
-.PHONY: all setup ui host build run test clean
+.PHONY: all setup ui host build run test clean sounds
 
 all: build
 
@@ -42,3 +42,7 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Remakes the alarm clips in assets/sounds/ (committed; the build only packs them).
+sounds:
+	@scripts/sounds/make-alarms.sh
