@@ -9,12 +9,14 @@ packages=(
   cmake g++ make pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev
   googletest libgtest-dev
-  # run time: Japanese text in the web view
+  # run time: Japanese text in the web view; MP3 decoding and sound output for WebKit's GStreamer
   fonts-noto-cjk
+  gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-pulseaudio
   # tests: a real window under Xvfb with its own session bus, screenshots, Chromium
   xvfb xauth xdotool imagemagick dbus chromium
-  # host functional tests: finding the web process of the application
+  # host functional tests: finding the web process of the application; a null sink to hear it on
   procps
+  pulseaudio pulseaudio-utils
   # style check of the host sources
   clang-format
 )
