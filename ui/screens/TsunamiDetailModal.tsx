@@ -90,7 +90,16 @@ function DetailRow({ label, value, wide = false }: { label: string; value: strin
 export function TsunamiDetailModal({ tsunami, feedStatus, disclaimerText, onClose }: TsunamiDetailModalProps) {
   const first = tsunami.targetAreas?.[0];
   return (
-    <div className="tsunami-detail-modal" role="dialog" aria-modal="true" aria-label="津波詳細情報">
+    <div
+      className="tsunami-detail-modal"
+      role="dialog"
+      aria-modal="true"
+      aria-label="津波詳細情報"
+      // Focus starts on the close button, so Escape reaches here as users expect of a dialog.
+      onKeyDown={(event) => {
+        if (event.key === "Escape") onClose();
+      }}
+    >
       <div className={`tsunami-detail-modal__panel tsunami-detail-modal__panel--${tsunami.grade} dark-surface`}>
         <header className="tsunami-detail-modal__header">
           <div>

@@ -91,7 +91,7 @@ describe("TsunamiDetailModal", () => {
     );
   });
 
-  it("lists the bulletin's details, marks each placeable area, and closes from its button", async () => {
+  it("lists the bulletin's details, marks each placeable area, and closes from its button or Escape", async () => {
     const onClose = vi.fn();
     const tsunami: TsunamiStatus = {
       ...majorWarning,
@@ -129,6 +129,8 @@ describe("TsunamiDetailModal", () => {
 
     fireEvent.click(within(dialog).getByRole("button", { name: "津波詳細を閉じる" }));
     expect(onClose).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(within(dialog).getByRole("button", { name: "津波詳細を閉じる" }), { key: "Escape" });
+    expect(onClose).toHaveBeenCalledTimes(2);
   });
 
   it("shows service texts as text, and notes when no area can be placed", () => {
