@@ -30,6 +30,7 @@ const PURE_MODULES = [
   "ui/alerting/tonePatterns.ts",
   "ui/alerting/beepWav.ts",
   "ui/alerting/soundRules.ts",
+  "ui/alerting/regionVoices.ts",
 ];
 
 const testSupport = {
