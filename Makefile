@@ -13,7 +13,7 @@ UI_INPUTS := $(shell find ui -type f -not -name '*.test.ts' -not -name '*.test.t
              package-lock.json vite.config.ts tsconfig.json
 CMAKE_CACHE := $(CMAKE_DIR)/CMakeCache.txt
 
-.PHONY: all setup ui host build run test clean sounds
+.PHONY: all setup ui host build run test clean sounds voice-clips
 
 all: build
 
@@ -46,3 +46,9 @@ clean:
 # Remakes the alarm clips in assets/sounds/ (committed; the build only packs them).
 sounds:
 	@scripts/sounds/make-alarms.sh
+
+# Remakes the character-voice clips in assets/sounds/character/ with Open JTalk
+# (committed too; see scripts/voice/README.md).
+voice-clips:
+	@scripts/install-packages.sh open-jtalk open-jtalk-mecab-naist-jdic sox lame
+	@node scripts/voice/make-clips.mjs

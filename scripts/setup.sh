@@ -21,22 +21,8 @@ packages=(
   clang-format
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "setup: run as root or install: ${missing[*]}" >&2; exit 1; }
-    sudo="sudo"
-  fi
-  # Node and npm come with the machine; listing them here breaks apt on Debian 12.
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# Node and npm come with the machine; listing them here breaks apt on Debian 12.
+scripts/install-packages.sh "${packages[@]}"
 
 command -v node >/dev/null || { echo "setup: Node.js 20 or later is required" >&2; exit 1; }
 
