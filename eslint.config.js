@@ -30,6 +30,10 @@ const PURE_MODULES = [
   "ui/alerting/tonePatterns.ts",
   "ui/alerting/beepWav.ts",
   "ui/alerting/soundRules.ts",
+  "ui/alerting/dedupeStore.ts",
+  "ui/alerting/notificationHistory.ts",
+  "ui/alerting/notificationSound.ts",
+  "ui/alerting/alertJudgment.ts",
   "ui/alerting/regionVoices.ts",
 ];
 

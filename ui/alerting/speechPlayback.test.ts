@@ -1,0 +1,163 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SPEECH_UNAVAILABLE } from "../bridge/speech";
+import { buildBeepWav } from "./beepWav";
+import { SENT, failed, type PlaybackResult } from "./playbackResult";
+import { SPEECH_RESULT_BOUND_MS, SpeechPlayback, wavDurationMs } from "./speechPlayback";
+
+/** A 1 kHz, 16-bit mono PCM WAV of silence lasting `ms`. */
+function pcmWav(ms: number, dataSizeField?: number): ArrayBuffer {
+  const dataBytes = ms * 2;
+  const view = new DataView(new ArrayBuffer(44 + dataBytes));
+  const text = (offset: number, value: string) =>
+    [...value].forEach((c, i) => view.setUint8(offset + i, c.charCodeAt(0)));
+  text(0, "RIFF");
+  view.setUint32(4, 36 + dataBytes, true);
+  text(8, "WAVE");
+  text(12, "fmt ");
+  view.setUint32(16, 16, true);
+  view.setUint16(20, 1, true);
+  view.setUint16(22, 1, true);
+  view.setUint32(24, 1000, true);
+  view.setUint32(28, 2000, true);
+  view.setUint16(32, 2, true);
+  view.setUint16(34, 16, true);
+  text(36, "data");
+  view.setUint32(40, dataSizeField ?? dataBytes, true);
+  return view.buffer;
+}
+
+/** A clip player that "plays" each URL for `ms` (or gives up after `limitMs`), noting when it ran. */
+function fakePlayer(options: { ms: number; limitMs?: number; result?: PlaybackResult }) {
+  const plays: { atMs: number; url: string; volume: number }[] = [];
+  const play = vi.fn(async (url: string, volume: number): Promise<PlaybackResult> => {
+    plays.push({ atMs: Date.now(), url, volume });
+    await new Promise((resolve) => setTimeout(resolve, Math.min(options.ms, options.limitMs ?? Infinity)));
+    return options.result ?? SENT;
+  });
+  return { play, plays };
+}
+
+function track(promise: Promise<PlaybackResult>) {
+  const state: { result: PlaybackResult | null; atMs: number | null } = { result: null, atMs: null };
+  void promise.then((result) => {
+    state.result = result;
+    state.atMs = Date.now();
+  });
+  return state;
+}
+
+const T0 = Date.parse("2026-06-08T00:00:00Z");
+
+describe("SpeechPlayback", () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ now: T0 });
+    vi.spyOn(console, "info").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it("plays the synthesized WAV at the user's volume and says sent when it has ended", async () => {
+    const wav = pcmWav(500);
+    const synthesize = vi.fn(async () => wav);
+    const { play, plays } = fakePlayer({ ms: 500 });
+    const speech = new SpeechPlayback({ synthesize, play });
+    const result = track(speech.speakText("緊急地震速報。", 35));
+    await vi.advanceTimersByTimeAsync(600);
+    expect(result).toEqual({ result: SENT, atMs: T0 + 500 });
+    expect(synthesize).toHaveBeenCalledWith("緊急地震速報。");
+    expect(plays).toHaveLength(1);
+    expect(plays[0].volume).toBe(35);
+    expect(plays[0].url.startsWith("data:audio/wav;base64,")).toBe(true);
+    expect(Buffer.from(plays[0].url.split(",")[1], "base64")).toEqual(Buffer.from(wav));
+  });
+
+  it("says sent after 1.8 s of a long utterance, which goes on", async () => {
+    const { play } = fakePlayer({ ms: 6000 });
+    const speech = new SpeechPlayback({ synthesize: async () => pcmWav(6000), play });
+    const result = track(speech.speakText("長い読み上げ", 80));
+    await vi.advanceTimersByTimeAsync(SPEECH_RESULT_BOUND_MS);
+    expect(result).toEqual({ result: SENT, atMs: T0 + SPEECH_RESULT_BOUND_MS });
+  });
+
+  it("a second request is synthesized at once but heard only after the first has ended", async () => {
+    const synthesize = vi.fn(async (text: string) => pcmWav(text.length * 1000));
+    const { play, plays } = fakePlayer({ ms: 3000 });
+    const speech = new SpeechPlayback({ synthesize, play });
+    const first = track(speech.speakText("一二三", 80));
+    const second = track(speech.speakText("四", 80));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(synthesize).toHaveBeenCalledTimes(2);
+    expect(plays).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(first.result).toEqual(SENT);
+    expect(plays.map((p) => p.atMs - T0)).toEqual([0, 3000]);
+    await vi.advanceTimersByTimeAsync(SPEECH_RESULT_BOUND_MS);
+    expect(second).toEqual({ result: SENT, atMs: T0 + 3000 + SPEECH_RESULT_BOUND_MS });
+  });
+
+  it("the next utterance waits out one the clip player stopped waiting for", async () => {
+    // The engine's clip player resolves after 12 s at most; this utterance lasts 15 s.
+    const { play, plays } = fakePlayer({ ms: 15_000, limitMs: 12_000 });
+    const speech = new SpeechPlayback({ synthesize: async () => pcmWav(15_000), play });
+    void speech.speakText("長文", 80);
+    void speech.speakText("次", 80);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(plays.map((p) => p.atMs - T0)).toEqual([0, 15_000]);
+  });
+
+  it.each<[string, () => Promise<ArrayBuffer>, string]>([
+    ["no speech engine", () => Promise.reject(new Error(SPEECH_UNAVAILABLE)), SPEECH_UNAVAILABLE],
+    ["a synthesis error", () => Promise.reject(new Error("時間切れ")), "読み上げ: 時間切れ"],
+    ["an error without a message", () => Promise.reject(new Error("")), "読み上げ: 読み上げでエラーが発生しました"],
+    [
+      "a synthesizer that throws outright",
+      () => {
+        throw new Error("壊れた");
+      },
+      "読み上げ: 壊れた",
+    ],
+  ])("%s fails at once, even behind a long utterance", async (_, failing, message) => {
+    const { play } = fakePlayer({ ms: 10_000 });
+    let calls = 0;
+    const synthesize = () => (calls++ === 0 ? Promise.resolve(pcmWav(10_000)) : failing());
+    const speech = new SpeechPlayback({ synthesize, play });
+    void speech.speakText("先", 80);
+    const result = track(speech.speakText("後", 80));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(result.result).toEqual(failed(message));
+  });
+
+  it("a playback failure is reported under speech's own name", async () => {
+    const { play } = fakePlayer({ ms: 10, result: failed("通知SE: 音声ファイル再生に失敗しました") });
+    const speech = new SpeechPlayback({ synthesize: async () => pcmWav(10), play });
+    const result = track(speech.speakText("テスト", 80));
+    await vi.advanceTimersByTimeAsync(10);
+    expect(result.result).toEqual(failed("読み上げ: 音声ファイル再生に失敗しました"));
+  });
+
+  it.each([
+    ["blank text", "  ", 80, "disabled"],
+    ["volume 0", "テスト", 0, "muted"],
+    ["a negative volume", "テスト", -5, "muted"],
+  ])("%s asks for nothing: %s", async (_, text, volume, status) => {
+    const synthesize = vi.fn(async () => pcmWav(10));
+    const { play } = fakePlayer({ ms: 10 });
+    const result = await new SpeechPlayback({ synthesize, play }).speakText(text, volume);
+    expect(result).toEqual({ status, errorMessage: null });
+    expect(synthesize).not.toHaveBeenCalled();
+    expect(play).not.toHaveBeenCalled();
+  });
+});
+
+describe("wavDurationMs", () => {
+  it.each([
+    ["the beep", buildBeepWav(1).buffer as ArrayBuffer, 180],
+    ["a 2.5 s file", pcmWav(2500), 2500],
+    ["a streamed file whose data size is unknown", pcmWav(700, 0xffffffff), 700],
+    ["not a WAV", new TextEncoder().encode("<!doctype html>").buffer as ArrayBuffer, 0],
+  ])("%s", (_, bytes, ms) => {
+    expect(wavDurationMs(bytes)).toBe(ms);
+  });
+});

@@ -1,0 +1,151 @@
+// Japanese speech: the host synthesizes a WAV, the page plays it through the
+// sound engine's clip player, so the user's volume and the mute rule apply as
+// to any alarm. One utterance at a time: a second request is synthesized at
+// once but waits to be heard until the first has ended.
+//
+// WebKitGTK's speechSynthesis is not used: on Linux it has no Japanese voice.
+
+import { SPEECH_UNAVAILABLE, synthesizeSpeech } from "../bridge/speech";
+import { DISABLED, MUTED, SENT, errorText, failed, type PlaybackResult } from "./playbackResult";
+import { playClip } from "./soundEngine";
+import { clampVolume } from "./soundRules";
+
+/** The caller hears "sent" once speech has run this long; speech itself goes on. */
+export const SPEECH_RESULT_BOUND_MS = 1800;
+
+const NOTIFICATION_TAG = "[notification]";
+const SPEECH_PREFIX = "読み上げ: ";
+const NO_MESSAGE = "読み上げでエラーが発生しました";
+// The clip player names its own channel; speech reports under its own name.
+const CLIP_PREFIX = /^通知SE: /;
+
+export type SpeechSynthesizer = (text: string) => Promise<ArrayBuffer>;
+/** Plays a URL to its end at a volume in percent and never throws (the sound engine's `playClip`). */
+export type SpeechClipPlayer = (url: string, volume: number) => Promise<PlaybackResult>;
+
+export interface SpeechPlaybackOptions {
+  synthesize?: SpeechSynthesizer;
+  play?: SpeechClipPlayer;
+  now?: () => number;
+}
+
+function speechFailure(error: unknown): PlaybackResult {
+  const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+  if (message === SPEECH_UNAVAILABLE) return failed(SPEECH_UNAVAILABLE);
+  return failed(SPEECH_PREFIX + (message || NO_MESSAGE));
+}
+
+function delay(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+/** Length of a PCM WAV from its header; 0 when the header cannot be read. */
+export function wavDurationMs(bytes: ArrayBuffer): number {
+  const view = new DataView(bytes);
+  const text = (offset: number) =>
+    String.fromCharCode(
+      view.getUint8(offset),
+      view.getUint8(offset + 1),
+      view.getUint8(offset + 2),
+      view.getUint8(offset + 3),
+    );
+  if (bytes.byteLength < 12 || text(0) !== "RIFF" || text(8) !== "WAVE") return 0;
+  let byteRate = 0;
+  for (let offset = 12; offset + 8 <= bytes.byteLength;) {
+    const id = text(offset);
+    const size = view.getUint32(offset + 4, true);
+    if (id === "fmt " && offset + 16 <= bytes.byteLength) byteRate = view.getUint32(offset + 16, true);
+    // Synthesizers that stream write 0 or 0xFFFFFFFF as the data size: the rest of the file is the data.
+    if (id === "data") return byteRate > 0 ? (Math.min(size, bytes.byteLength - offset - 8) / byteRate) * 1000 : 0;
+    offset += 8 + size + (size % 2);
+  }
+  return 0;
+}
+
+function wavDataUrl(bytes: ArrayBuffer): string {
+  const array = new Uint8Array(bytes);
+  let binary = "";
+  // Chunks keep String.fromCharCode under the engine's argument limit.
+  for (let i = 0; i < array.length; i += 0x8000) binary += String.fromCharCode(...array.subarray(i, i + 0x8000));
+  return `data:audio/wav;base64,${btoa(binary)}`;
+}
+
+export class SpeechPlayback {
+  private readonly synthesize: SpeechSynthesizer;
+  private readonly play: SpeechClipPlayer;
+  private readonly now: () => number;
+  /** Ends when the last queued utterance has been heard (or has failed). */
+  private tail: Promise<unknown> = Promise.resolve();
+
+  constructor(options: SpeechPlaybackOptions = {}) {
+    this.synthesize = options.synthesize ?? synthesizeSpeech;
+    this.play = options.play ?? playClip;
+    this.now = options.now ?? Date.now;
+  }
+
+  /**
+   * Speaks Japanese text at a volume in percent. Resolves "sent" when the
+   * utterance has ended or has sounded for 1.8 s, "failed" as soon as
+   * synthesis or playback fails, "muted" at volume 0, "disabled" for blank text.
+   */
+  speakText(text: string, volume?: number): Promise<PlaybackResult> {
+    if (typeof text !== "string" || text.trim() === "") return Promise.resolve(DISABLED);
+    if (clampVolume(volume) === 0) return Promise.resolve(MUTED);
+    // Synthesis starts now, even while an earlier utterance is still being heard.
+    const synthesis = Promise.resolve()
+      .then(() => this.synthesize(text))
+      .then(
+        (wav) => ({ wav }),
+        (error: unknown) => ({ failure: speechFailure(error) }),
+      );
+    let started!: () => void;
+    const playing = new Promise<void>((resolve) => (started = resolve));
+    const heard = this.tail.then(async (): Promise<PlaybackResult> => {
+      const synthesized = await synthesis;
+      if ("failure" in synthesized) return synthesized.failure;
+      started();
+      return this.playToEnd(synthesized.wav, volume);
+    });
+    this.tail = heard;
+    return Promise.race([
+      heard,
+      synthesis.then((synthesized) => ("failure" in synthesized ? synthesized.failure : new Promise<never>(() => {}))),
+      playing.then(() => delay(SPEECH_RESULT_BOUND_MS)).then(() => SENT),
+    ]);
+  }
+
+  private async playToEnd(wav: ArrayBuffer, volume: number | undefined): Promise<PlaybackResult> {
+    const startedAt = this.now();
+    let result: PlaybackResult;
+    try {
+      result = await this.play(wavDataUrl(wav), clampVolume(volume));
+      // The clip player gives up waiting after 12 s; a longer utterance is still sounding.
+      const rest = wavDurationMs(wav) - (this.now() - startedAt);
+      if (result.status === "sent" && rest > 0) await delay(rest);
+    } catch (error) {
+      result = { status: "failed", errorMessage: errorText(error) };
+    }
+    if (result.status === "failed") {
+      result = failed(SPEECH_PREFIX + (result.errorMessage ?? NO_MESSAGE).replace(CLIP_PREFIX, ""));
+    }
+    // Serialised: the host prints the console on its terminal, where an object reads "[object Object]".
+    console.info(
+      NOTIFICATION_TAG,
+      JSON.stringify({ stage: "speech-played", startedAtMs: startedAt, endedAtMs: this.now(), ...result }),
+    );
+    return result;
+  }
+}
+
+let shared: SpeechPlayback | null = null;
+
+/** The page's one speech queue. */
+export function speechPlayback(): SpeechPlayback {
+  shared ??= new SpeechPlayback();
+  return shared;
+}
+
+/** Speaks through the page's one speech queue. */
+export function speakText(text: string, volume?: number): Promise<PlaybackResult> {
+  return speechPlayback().speakText(text, volume);
+}
