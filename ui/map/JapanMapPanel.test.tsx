@@ -391,13 +391,17 @@ describe("JapanMapPanel wave circles", () => {
   it("leaves no timer, observer or map behind when it goes away", () => {
     const event = freshQuake();
     const { frame, unmount } = renderPanel({ earthquakes: [event], selectedEarthquake: event });
-    expect(RecordingResizeObserver.observed).toEqual([frame.querySelector(".leaflet-container")]);
+    // The map's size, and the credits' height the right-hand overlays stand above.
+    expect(RecordingResizeObserver.observed).toEqual([
+      frame.querySelector(".leaflet-container"),
+      frame.querySelector(".leaflet-bottom.leaflet-right"),
+    ]);
     // Past Leaflet's own 200 ms move throttle; the focus move and the wave clock still run.
     act(() => vi.advanceTimersByTime(300));
     expect(vi.getTimerCount()).toBe(2);
 
     unmount();
-    expect(RecordingResizeObserver.disconnected).toBe(1);
+    expect(RecordingResizeObserver.disconnected).toBe(2);
     expect(vi.getTimerCount()).toBe(0);
   });
 });

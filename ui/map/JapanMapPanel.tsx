@@ -26,6 +26,7 @@ import {
   useTsunamiCoastLines,
 } from "./TsunamiCoastLines";
 import { useCoastline } from "./useCoastline";
+import { MapCreditsClearance } from "./MapCreditsClearance";
 import { MapResizeWatcher } from "./useMapResizeWatch";
 import { useWaveClock } from "./useWaveClock";
 import { WaveCircles, WaveOverlay } from "./WaveLayer";
@@ -124,6 +125,7 @@ export function JapanMapPanel({
               <BasemapLayer onTileError={onTileError} />
               <TsunamiCoastLineLayer lines={coastLines} />
               <MapResizeWatcher />
+              <MapCreditsClearance />
               <JapanMapFocus event={focusEvent} location={location} wideTsunami={wideTsunami} />
               <WaveCircles location={location} radii={radii} settings={displaySettings} />
               {earthquakes.length === 0 && <ReferenceMarkers markers={markers} />}
@@ -131,10 +133,14 @@ export function JapanMapPanel({
               {focusEvent && location && <FocusEarthquakeMarker event={focusEvent} location={location} />}
             </MapContainer>
             <WaveOverlay location={location} radii={radii} settings={displaySettings} />
-            {coastLines.length > 0 && <CoastLineLegend />}
-            {tsunamiIsReproduction && coastline.failed && <CoastlineUnavailableNote />}
-            {homeLocation && <HomeOverlay estimate={vibrationEstimate} />}
-            <MapCallout event={focusEvent} location={location} />
+            {/* One column on the right, above the credits: its boxes stack, never cover each other. */}
+            <div className="map-overlay-column">
+              {coastLines.length > 0 && <CoastLineLegend />}
+              {tsunamiIsReproduction && coastline.failed && <CoastlineUnavailableNote />}
+              <div className="map-overlay-column__spacer" />
+              {homeLocation && <HomeOverlay estimate={vibrationEstimate} />}
+              <MapCallout event={focusEvent} location={location} />
+            </div>
             <TileFailureNote visible={tileFailed} />
           </div>
         </div>

@@ -125,7 +125,10 @@ describe("EarthquakeDetailPanel earthquake tab", () => {
     expect(estimate).not.toBeNull();
     const { region } = renderDetail({ selectedEarthquake: event, vibrationEstimate: estimate, homeLocation: home });
     const values = cards(region);
-    expect(Object.keys(values).slice(9, 13)).toEqual([
+    // The home rows follow every fact of the earthquake itself, 津波情報 included.
+    expect(Object.keys(values).slice(8, 14)).toEqual([
+      "最大震度",
+      "津波情報",
       "Vibration Level",
       "Estimated Gal",
       "Distance from Home",

@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import type { ResolvedLocation } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import { estimatedGalText, vibrationLevelText, type VibrationEstimate } from "../geo/vibration";
@@ -34,12 +34,21 @@ const TABS: readonly { id: DetailTab; label: string }[] = [
 export const JMA_MAP_BASE = "https://www.jma.go.jp/bosai/map.html";
 const ESTIMATE_NOTE = "推定値は実測値と異なる場合があります。";
 const UNKNOWN = "不明";
+const STACKED = "detail-list__item--stacked";
 
-function DetailItem({ label, children, className }: { label: string; children: ReactNode; className?: string }) {
+interface DetailItemProps {
+  label: string;
+  children: ReactNode;
+  className?: string;
+  /** The whole value on hover, where a long one is cut to one line. */
+  title?: string;
+}
+
+function DetailItem({ label, children, className, title }: DetailItemProps) {
   return (
     <div className={className ? `detail-list__item ${className}` : "detail-list__item"}>
       <dt>{label}</dt>
-      <dd>{children}</dd>
+      <dd title={title}>{children}</dd>
     </div>
   );
 }
@@ -62,29 +71,44 @@ function EarthquakeTab({
   const occurred = event.displayOccurredAt ?? event.occurredAt;
   const receivedCode = typeof event.p2pCode === "number" ? ` / code ${event.p2pCode}` : "";
   const isEstimatedPoint = location?.isEstimated === true;
+  const occurredText = event.kind === "test" ? formatDateMinute(occurred) : formatMonthDayTime(occurred);
+  const reportText = `（${reportLabel(event)}）`;
+  const place = event.hypocenter?.name ?? "";
+  // One line per fact, time and place two cells wide: the facts a user looks for first
+  // (through 津波情報) fit the panel at the smallest window; the home rows may scroll.
   return (
     <dl className="detail-list">
       <DetailItem label="種別">{alertKindLabel(event)}</DetailItem>
-      <DetailItem label="受信">{feedDeliveryLabel(event) + receivedCode}</DetailItem>
-      <DetailItem label="発生時刻">
-        {event.kind === "test" ? formatDateMinute(occurred) : formatMonthDayTime(occurred)}
-        <span className="report-label">{`（${reportLabel(event)}）`}</span>
+      <DetailItem label="受信" title={feedDeliveryLabel(event) + receivedCode}>
+        {feedDeliveryLabel(event) + receivedCode}
       </DetailItem>
-      <DetailItem label="震源地">{event.hypocenter?.name}</DetailItem>
+      <DetailItem label="発生時刻" className="detail-list__pair" title={occurredText + reportText}>
+        {occurredText}
+        <span className="report-label">{reportText}</span>
+      </DetailItem>
+      <DetailItem label="震源地" className="detail-list__pair" title={place}>
+        {place}
+      </DetailItem>
       <DetailItem label="北緯">{coordinateLabel(location, "N")}</DetailItem>
       <DetailItem label="東経">{coordinateLabel(location, "E")}</DetailItem>
       <DetailItem label="マグニチュード">{formatMagnitude(event.magnitude)}</DetailItem>
       <DetailItem label="深さ">{formatDepth(event.depthKm)}</DetailItem>
       <DetailItem label="最大震度">{intensityLabel(event.maxIntensity)}</DetailItem>
+      <DetailItem label="津波情報">{tsunamiGradeLabel(event.tsunamiStatus)}</DetailItem>
       {estimate && home && (
         <>
-          <DetailItem label="Vibration Level">{vibrationLevelValue(estimate)}</DetailItem>
-          <DetailItem label="Estimated Gal">{`${estimate.estimatedGal} gal`}</DetailItem>
-          <DetailItem label="Distance from Home">{`${Math.round(estimate.distanceKm)} km`}</DetailItem>
-          <DetailItem label="Home">{home.label}</DetailItem>
+          <DetailItem label="Vibration Level" className={STACKED}>
+            {vibrationLevelValue(estimate)}
+          </DetailItem>
+          <DetailItem label="Estimated Gal" className={STACKED}>{`${estimate.estimatedGal} gal`}</DetailItem>
+          <DetailItem label="Distance from Home" className={STACKED}>
+            {`${Math.round(estimate.distanceKm)} km`}
+          </DetailItem>
+          <DetailItem label="Home" className={STACKED} title={home.label}>
+            {home.label}
+          </DetailItem>
         </>
       )}
-      <DetailItem label="津波情報">{tsunamiGradeLabel(event.tsunamiStatus)}</DetailItem>
       {isEstimatedPoint && (
         <DetailItem label="座標注記" className="detail-list__wide coordinate-estimate-note">
           * は震源地名からの推定座標です。
@@ -140,6 +164,15 @@ export function EarthquakeDetailPanel({
   homeLocation,
 }: EarthquakeDetailPanelProps) {
   const [tab, setTab] = useState<DetailTab>("earthquake");
+  const contentRef = useRef<HTMLDivElement>(null);
+  // Another event or tab opens at its top, not where the last one was scrolled to.
+  const shownId = selectedEarthquake?.id ?? null;
+  useLayoutEffect(
+    function scrollDetailToTop() {
+      contentRef.current?.scrollTo?.({ top: 0 });
+    },
+    [shownId, tab],
+  );
   const showsHomeRows =
     tab === "earthquake" && selectedEarthquake !== null && vibrationEstimate !== null && homeLocation !== null;
   const officialUrl = `${JMA_MAP_BASE}#contents=${tab === "tsunami" ? "tsunami" : "earthquake_map"}`;
@@ -160,29 +193,31 @@ export function EarthquakeDetailPanel({
 
   return (
     <PanelFrame title="情報詳細" number="5" accent="purple" className="area-detail">
-      <div className="detail-tabs" role="tablist" aria-label="詳細情報タブ">
-        {TABS.map((entry) => (
-          <button
-            key={entry.id}
-            type="button"
-            role="tab"
-            className={entry.id === tab ? "detail-tabs__tab is-active" : "detail-tabs__tab"}
-            aria-selected={entry.id === tab}
-            onClick={() => setTab(entry.id)}
-          >
-            {entry.label}
-          </button>
-        ))}
+      <div className="detail-toolbar">
+        <div className="detail-tabs" role="tablist" aria-label="詳細情報タブ">
+          {TABS.map((entry) => (
+            <button
+              key={entry.id}
+              type="button"
+              role="tab"
+              className={entry.id === tab ? "detail-tabs__tab is-active" : "detail-tabs__tab"}
+              aria-selected={entry.id === tab}
+              onClick={() => setTab(entry.id)}
+            >
+              {entry.label}
+            </button>
+          ))}
+        </div>
+        <footer className={showsHomeRows ? "detail-footer has-note" : "detail-footer"}>
+          {showsHomeRows && <span className="detail-footer__note">{ESTIMATE_NOTE}</span>}
+          <a className="detail-footer__link" href={officialUrl} target="_blank" rel="noreferrer">
+            公式情報を確認
+          </a>
+        </footer>
       </div>
-      <div className="detail-content" role="tabpanel">
+      <div className="detail-content" role="tabpanel" ref={contentRef}>
         {content}
       </div>
-      <footer className={showsHomeRows ? "detail-footer has-note" : "detail-footer"}>
-        {showsHomeRows && <span className="detail-footer__note">{ESTIMATE_NOTE}</span>}
-        <a className="detail-footer__link" href={officialUrl} target="_blank" rel="noreferrer">
-          公式情報を確認
-        </a>
-      </footer>
     </PanelFrame>
   );
 }

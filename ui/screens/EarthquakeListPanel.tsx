@@ -1,10 +1,11 @@
-import type { KeyboardEvent } from "react";
+import { useRef, type KeyboardEvent } from "react";
 import { SeverityBadge } from "../components/badges";
 import { resolveEpicenter } from "../geo/epicenter";
 import { coordinateLabel, formatClockTime, formatDepth, formatMagnitude, formatMonthDay } from "../model/format";
 import { alertKindShortLabel, intensityLabel, intensitySeverity } from "../model/labels";
 import type { EarthquakeEvent } from "../model/records";
 import { PanelFrame } from "../components/PanelFrame";
+import { useWholeRows } from "./useWholeRows";
 
 export interface EarthquakeListPanelProps {
   earthquakes: readonly EarthquakeEvent[];
@@ -30,6 +31,8 @@ export function EarthquakeListPanel({
   onSelectEarthquake,
 }: EarthquakeListPanelProps) {
   const keys = rowKeys(earthquakes);
+  const scrollRef = useRef<HTMLDivElement>(null);
+  useWholeRows(scrollRef, earthquakes.length);
   const selectOnKey = (event: KeyboardEvent<HTMLTableRowElement>, id: string) => {
     if (event.key !== "Enter" && event.key !== " ") return;
     // Space would otherwise scroll the page.
@@ -39,7 +42,7 @@ export function EarthquakeListPanel({
   return (
     <PanelFrame title="最新地震情報（過去地震情報）" number="2" accent="blue" className="area-latest">
       <div className="earthquake-list">
-        <div className="earthquake-list__scroll">
+        <div className="earthquake-list__scroll" ref={scrollRef}>
           <table className="earthquake-table">
             <thead>
               <tr>
