@@ -4,6 +4,7 @@ import "./screens/styles.css";
 import { App } from "./screens/App";
 import { restoreSettings } from "./settings/store";
 import { readStartupTestScenario } from "./diagnostics/testLog";
+import { SOUND_CHECK_SCENARIO, runSoundCheck } from "./diagnostics/soundCheck";
 
 // Restored once, before the root exists.
 const restoredSettings = restoreSettings();
@@ -16,6 +17,8 @@ const startupScenario = readStartupTestScenario();
 // test reads, prints a plain object as "[object Object]".
 void startupScenario.then((scenario) => {
   console.info("[startup-test]", JSON.stringify({ stage: "page-started", scenario }));
+  // Native tests only: sound through the real web view, with no click first.
+  if (scenario === SOUND_CHECK_SCENARIO) void runSoundCheck();
 });
 
 const container = document.getElementById("root");

@@ -73,8 +73,11 @@ async function finish<T>(promise: Promise<T>): Promise<T> {
 const SENT: PlaybackResult = { status: "sent", errorMessage: null };
 const failed = (errorMessage: string): PlaybackResult => ({ status: "failed", errorMessage });
 
-function peaks(oscillators: FakeOscillator[], context: FakeAudioContext): number[] {
-  return oscillators.map((o) => context.envelopeOf(o).gain.events[1][1]);
+/** Notes and blips: every oscillator but the one that holds the output open (it never stops). */
+const notes = (context: FakeAudioContext): FakeOscillator[] => context.oscillators.filter((o) => o.stopAt !== null);
+
+function peaks(context: FakeAudioContext): number[] {
+  return notes(context).map((o) => context.envelopeOf(o).gain.events[1][1]);
 }
 
 beforeEach(() => {
@@ -129,7 +132,7 @@ describe("volume and mute", () => {
       const { engine, contexts } = setup();
       expect(await finish(engine.playVibrationSound(2000, volume))).toEqual(SENT);
       const context = contexts[0];
-      expect(peaks(context.oscillators, context)).toEqual(SEVERITY_PATTERNS.danger!.map((s) => s.volume! * 0.8));
+      expect(peaks(context)).toEqual(SEVERITY_PATTERNS.danger!.map((s) => s.volume! * 0.8));
     }
   });
 
@@ -150,7 +153,7 @@ describe("volume and mute", () => {
     const context = contexts[0];
     const clipGain = context.sources[0].outputs[0] as unknown as { gain: { value: number } };
     expect(clipGain.gain.value).toBe(gain);
-    expect(peaks(context.oscillators, context)).toEqual(INTENSITY_PATTERNS["6+"]!.map((s) => s.volume! * gain));
+    expect(peaks(context)).toEqual(INTENSITY_PATTERNS["6+"]!.map((s) => s.volume! * gain));
   });
 });
 
@@ -159,8 +162,8 @@ describe("tone patterns", () => {
     const { engine, contexts } = setup();
     await finish(engine.playTones(INTENSITY_PATTERNS["7"]!, 50));
     const context = contexts[0];
-    const [first, second] = context.oscillators;
-    expect(context.oscillators).toHaveLength(5);
+    const [first, second] = notes(context);
+    expect(notes(context)).toHaveLength(5);
     expect(first.type).toBe("sawtooth");
     expect(first.frequency.events).toEqual([
       ["set", 980, 0.025],
@@ -183,7 +186,7 @@ describe("tone patterns", () => {
   it("a note without waveform or volume is a sine at 0.08, rising over a third of a short note", async () => {
     const { engine, contexts } = setup();
     await finish(engine.playTones([{ frequency: 500, durationMs: 45, gapMs: 0 }], 100));
-    const [note] = contexts[0].oscillators;
+    const [note] = notes(contexts[0]);
     expect(note.type).toBe("sine");
     expect(note.frequency.events).toEqual([["set", 500, 0.025]]);
     expect(contexts[0].envelopeOf(note).gain.events[1]).toEqual(["linear", 0.08, expect.closeTo(0.04, 9)]);
@@ -212,6 +215,19 @@ describe("the audio context", () => {
     contexts[0].close();
     await finish(engine.playTones(SEVERITY_PATTERNS.info!, 80));
     expect(contexts).toHaveLength(2);
+  });
+
+  it("holds an inaudible tone for as long as it lives, so the output stays open between alarms", async () => {
+    const { engine, contexts } = setup();
+    await finish(engine.playTones(SEVERITY_PATTERNS.info!, 80));
+    contexts[0].close();
+    await finish(engine.playTones(SEVERITY_PATTERNS.info!, 80));
+    for (const context of contexts) {
+      const held = context.oscillators.filter((o) => o.stopAt === null);
+      expect(held).toHaveLength(1);
+      expect([held[0].startAt, context.envelopeOf(held[0]).gain.value]).toEqual([0, 0.0001]);
+      expect(context.envelopeOf(held[0]).outputs).toEqual([context.destination]);
+    }
   });
 
   it.each<["never" | "rejects", number]>([
@@ -260,7 +276,7 @@ describe("the audio context", () => {
   it("unlocking schedules an inaudible 440 Hz blip and answers at once", async () => {
     const { engine, contexts } = setup();
     expect(await finish(engine.unlockAudioOutput())).toEqual(SENT);
-    const [blip] = contexts[0].oscillators;
+    const [blip] = notes(contexts[0]);
     expect([blip.type, blip.frequency.value, contexts[0].envelopeOf(blip).gain.value]).toEqual(["sine", 440, 0.0001]);
     expect([blip.startAt, blip.stopAt]).toEqual([0.01, 0.04]);
     expect(contexts[0].state).toBe("running");
@@ -355,7 +371,7 @@ describe("requests", () => {
   ])("%s plays %s (a clip, or that many notes)", async (_, run, expected) => {
     const { engine, contexts, fetched } = setup();
     expect(await finish(run(engine))).toEqual(SENT);
-    expect(typeof expected === "string" ? fetched : contexts[0].oscillators.length).toEqual(
+    expect(typeof expected === "string" ? fetched : notes(contexts[0]).length).toEqual(
       typeof expected === "string" ? [expected] : expected,
     );
   });

@@ -225,7 +225,10 @@ export class SoundEngine {
   private async acquireContext(): Promise<AcquiredContext> {
     if (!this.createAudioContext) return { context: null, error: NO_AUDIO };
     try {
-      if (!this.context || this.context.state === "closed") this.context = this.createAudioContext();
+      if (!this.context || this.context.state === "closed") {
+        this.context = this.createAudioContext();
+        keepOutputOpen(this.context);
+      }
       const context = this.context;
       if (context.state === "suspended") {
         let timer: ReturnType<typeof setTimeout> | undefined;
@@ -272,6 +275,24 @@ export class SoundEngine {
     source.start();
     return { ended };
   };
+}
+
+/**
+ * Holds an inaudible tone on the context for as long as it lives. WebKitGTK
+ * closes its output stream while nothing plays and cuts the first 0.1–0.4 s
+ * of the next sound while it reopens; an alarm must not lose its start.
+ */
+function keepOutputOpen(context: AudioContext): void {
+  try {
+    const oscillator = context.createOscillator();
+    const gain = context.createGain();
+    gain.gain.value = SILENT_GAIN;
+    oscillator.connect(gain);
+    gain.connect(context.destination);
+    oscillator.start();
+  } catch {
+    // Only a safeguard: sound still plays without it.
+  }
 }
 
 /**
