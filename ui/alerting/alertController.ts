@@ -1,0 +1,569 @@
+// The alert controller: the page's only long-lived alert memory. On every
+// change of the feeds or the settings it rebuilds the candidates, decides
+// which are new or importantly updated since the last evaluation, dispatches
+// those, and keeps the notification history. What is present when monitoring
+// starts, or when a feed switches its source, is taken as known; domestic
+// earthquakes are announced only when they came over the socket and are
+// fresh; every dedupe key is dispatched at most once in the program's life.
+
+import type { HomeLocation } from "../geo/home";
+import {
+  utcStamp,
+  type DataMode,
+  type EarthquakeEvent,
+  type IsoInstant,
+  type Severity,
+  type TsunamiStatus,
+  type WorldEarthquake,
+} from "../model/records";
+import { defaultNotificationSettings, type DisplayMode, type NotificationSettings } from "../settings/settings";
+import { passToRealtimeLogHook, writeDiagnostic, writeRealtimeRecord } from "../diagnostics/realtimeLog";
+import {
+  DOMESTIC_FRESHNESS_MS,
+  WORLD_FRESHNESS_MS,
+  bulletinKey,
+  dispatchRecord,
+  domesticKey,
+  followupRecord,
+  followupResultRecord,
+  importantUpdateReason,
+  isEarthquakeEarlyWarning,
+  isEewAlertKind,
+  isFresh,
+  isWebSocketDelivered,
+  judgmentRecord,
+  overseasKey,
+  realtimeJudgmentRecord,
+  voiceKey,
+  type ImportantUpdateReason,
+  type JudgmentStage,
+  type LogRecord,
+} from "./alertJudgment";
+import { buildNotificationCandidates } from "./alertRules";
+import { playRegionVoice } from "./characterVoice";
+import { DedupeStore } from "./dedupeStore";
+import { deliverNotifications, type DeliveryChannels } from "./notificationDelivery";
+import type { NotificationCandidate } from "./notificationCandidate";
+import {
+  systemHistoryEntry,
+  withNewEntries,
+  type HistoryState,
+  type NotificationHistoryEntry,
+} from "./notificationHistory";
+import { characterVoiceActive } from "./notificationSound";
+import type { PlaybackResult } from "./playbackResult";
+import { findRegionVoice, hasRegionVoice } from "./regionVoices";
+import { soundEngine } from "./soundEngine";
+
+export type NotificationJudgmentHook = (record: LogRecord) => void;
+
+declare global {
+  // Installed and replaced by test scenarios; absent in normal use.
+  var __TREMORA_NOTIFICATION_JUDGMENT__: NotificationJudgmentHook | undefined;
+}
+
+const NOTIFICATION_TAG = "[notification]";
+const INITIAL_DEDUPE_MINUTES = 10;
+const DELIVERY_FAILED = "通知判定でエラーが発生しました";
+const UNLOCK_LABEL = "音声準備";
+
+export interface AlertInputs {
+  /** Newest first, as the earthquake feed publishes them. */
+  earthquakes: readonly EarthquakeEvent[];
+  tsunami: TsunamiStatus | null;
+  worldEarthquakes: readonly WorldEarthquake[];
+  dataMode: DataMode;
+  displayMode: DisplayMode;
+  dummyScenario: string | null;
+  homeLocation: HomeLocation | null;
+  /** The stored settings; without them the controller keeps its own copy. */
+  notificationSettings?: NotificationSettings;
+  onNotificationSettingsChange?: (settings: NotificationSettings) => void;
+}
+
+export interface AlertControllerSnapshot extends HistoryState {
+  settings: NotificationSettings;
+  lastRealtimeNotificationDelayMs: number | null;
+}
+
+export interface AlertControllerOptions {
+  now?: () => number;
+  /** Delivery's popup, sound, voice and speech; the page's own unless given. */
+  channels?: DeliveryChannels;
+  playRegionVoice?: (candidate: NotificationCandidate, volume: number) => PlaybackResult;
+  unlockAudioOutput?: () => Promise<PlaybackResult>;
+}
+
+type Listener = (snapshot: AlertControllerSnapshot) => void;
+
+interface Sources {
+  domestic: string;
+  tsunami: string;
+  world: string;
+}
+
+/** The inputs of one evaluation, indexed. */
+interface Indexed {
+  /** Domestic records by `id` and by `eventId`. */
+  domesticById: Map<string, EarthquakeEvent>;
+  /** Domestic key → the first record with that key. */
+  domesticByKey: Map<string, EarthquakeEvent>;
+  worldById: Map<string, WorldEarthquake>;
+  worldKeys: Set<string>;
+  bulletin: string | null;
+  sources: Sources;
+}
+
+function indexInputs(inputs: AlertInputs): Indexed {
+  const domesticById = new Map<string, EarthquakeEvent>();
+  const domesticByKey = new Map<string, EarthquakeEvent>();
+  for (const event of inputs.earthquakes) {
+    const key = domesticKey(event);
+    if (!domesticByKey.has(key)) domesticByKey.set(key, event);
+    if (!domesticById.has(event.id)) domesticById.set(event.id, event);
+    if (event.eventId && !domesticById.has(event.eventId)) domesticById.set(event.eventId, event);
+  }
+  const worldById = new Map<string, WorldEarthquake>();
+  for (const world of inputs.worldEarthquakes) {
+    if (!worldById.has(world.id)) worldById.set(world.id, world);
+    if (world.eventId && !worldById.has(world.eventId)) worldById.set(world.eventId, world);
+  }
+  return {
+    domesticById,
+    domesticByKey,
+    worldById,
+    worldKeys: new Set(inputs.worldEarthquakes.map(overseasKey)),
+    bulletin: inputs.tsunami ? bulletinKey(inputs.tsunami) : null,
+    sources: {
+      domestic: inputs.earthquakes[0]?.source ?? "none",
+      tsunami: inputs.tsunami?.source ?? "none",
+      world: inputs.worldEarthquakes[0]?.source ?? "none",
+    },
+  };
+}
+
+const INPUT_FIELDS: readonly (keyof AlertInputs)[] = [
+  "earthquakes",
+  "tsunami",
+  "worldEarthquakes",
+  "dataMode",
+  "displayMode",
+  "dummyScenario",
+  "homeLocation",
+];
+
+function sameInputs(a: AlertInputs | null, b: AlertInputs): boolean {
+  return a !== null && INPUT_FIELDS.every((field) => a[field] === b[field]);
+}
+
+function passToJudgmentHook(record: LogRecord): void {
+  const hook = globalThis.__TREMORA_NOTIFICATION_JUDGMENT__;
+  if (typeof hook !== "function") return;
+  try {
+    hook(record);
+  } catch (error) {
+    // An observer must never cost the evaluation it observes.
+    console.warn(NOTIFICATION_TAG, "judgment hook failed", error);
+  }
+}
+
+export class AlertController {
+  private readonly now: () => number;
+  private readonly channels: DeliveryChannels | undefined;
+  private readonly playRegion: (candidate: NotificationCandidate, volume: number) => PlaybackResult;
+  private readonly unlockOutput: () => Promise<PlaybackResult>;
+  private readonly listeners = new Set<Listener>();
+
+  private running = false;
+  /** Bumped by stop(): deliveries started before it no longer write the history. */
+  private life = 0;
+  private inputs: AlertInputs | null = null;
+  private evaluatedInputs: AlertInputs | null = null;
+  private evaluatedSettings: NotificationSettings | null = null;
+  private ownSettings: NotificationSettings = { ...defaultNotificationSettings(), characterVoiceEnabled: false };
+
+  private readonly dedupe: DedupeStore;
+  private readonly dispatchedKeys = new Set<string>();
+  private readonly notifiedDomestic = new Set<string>();
+  private initialized = false;
+  private readonly seenDomestic = new Set<string>();
+  private readonly seenWorld = new Set<string>();
+  private readonly seenBulletins = new Set<string>();
+  private previousSnapshot = new Map<string, EarthquakeEvent>();
+  private previousSources: Sources | null = null;
+  private readonly regionAwaiting = new Set<string>();
+  private readonly regionPlayed = new Set<string>();
+  private readonly followupDispatched = new Set<string>();
+  private readonly followupKeys = new Set<string>();
+
+  private snapshot: AlertControllerSnapshot;
+
+  constructor(options: AlertControllerOptions = {}) {
+    this.now = options.now ?? Date.now;
+    this.channels = options.channels;
+    this.playRegion = options.playRegionVoice ?? playRegionVoice;
+    this.unlockOutput = options.unlockAudioOutput ?? (() => soundEngine().unlockAudioOutput());
+    this.dedupe = new DedupeStore(INITIAL_DEDUPE_MINUTES, this.now);
+    this.snapshot = {
+      settings: this.ownSettings,
+      history: [],
+      lastNotifiedAt: null,
+      errorMessage: null,
+      lastRealtimeNotificationDelayMs: null,
+    };
+  }
+
+  // -------------------------------------------------------------------------
+  // Life and subscription
+
+  /** Begins evaluating; inputs given while stopped are evaluated now. Idempotent. */
+  start(): void {
+    if (this.running) return;
+    this.running = true;
+    if (this.inputs) this.update(this.inputs);
+  }
+
+  /** Stops evaluating; deliveries still playing finish without touching the history. Idempotent. */
+  stop(): void {
+    if (!this.running) return;
+    this.running = false;
+    this.life += 1;
+  }
+
+  // Bound once, so useSyncExternalStore sees the same functions on every render.
+  getSnapshot = (): AlertControllerSnapshot => this.snapshot;
+
+  subscribe = (listener: Listener): (() => void) => {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  };
+
+  get settings(): NotificationSettings {
+    return this.snapshot.settings;
+  }
+
+  get history(): readonly NotificationHistoryEntry[] {
+    return this.snapshot.history;
+  }
+
+  get lastNotifiedAt(): IsoInstant | null {
+    return this.snapshot.lastNotifiedAt;
+  }
+
+  get errorMessage(): string | null {
+    return this.snapshot.errorMessage;
+  }
+
+  get lastRealtimeNotificationDelayMs(): number | null {
+    return this.snapshot.lastRealtimeNotificationDelayMs;
+  }
+
+  private publish(change: Partial<AlertControllerSnapshot>): void {
+    this.snapshot = { ...this.snapshot, ...change };
+    for (const listener of [...this.listeners]) listener(this.snapshot);
+  }
+
+  // -------------------------------------------------------------------------
+  // Inputs and settings
+
+  /** The current inputs, all at once; an evaluation runs when any of them changed. */
+  update(inputs: AlertInputs): void {
+    this.inputs = inputs;
+    const settings = inputs.notificationSettings ?? this.ownSettings;
+    if (settings !== this.snapshot.settings) this.publish({ settings });
+    // The window follows the setting at once, whether or not anything else changed.
+    this.dedupe.setWindowMinutes(settings.dedupeMinutes);
+    if (!this.running) return;
+    if (sameInputs(this.evaluatedInputs, inputs) && settings === this.evaluatedSettings) return;
+    this.evaluatedInputs = inputs;
+    this.evaluatedSettings = settings;
+    this.evaluate(inputs, settings);
+  }
+
+  updateSettings = (partial: Partial<NotificationSettings>): void => {
+    const next = { ...this.settings, ...partial };
+    const onChange = this.inputs?.onNotificationSettingsChange;
+    if (onChange) {
+      // The owner stores it and hands it back with the next update.
+      onChange(next);
+      return;
+    }
+    this.ownSettings = next;
+    if (this.inputs) this.update(this.inputs);
+    else this.publish({ settings: next });
+  };
+
+  updateSetting = <K extends keyof NotificationSettings>(name: K, value: NotificationSettings[K]): void => {
+    this.updateSettings({ [name]: value } as Partial<NotificationSettings>);
+  };
+
+  setSoundEnabled = (enabled: boolean): void => {
+    this.updateSetting("soundEnabled", enabled);
+    if (enabled) void this.unlockAudio();
+  };
+
+  unlockAudio = async (): Promise<PlaybackResult> => {
+    const result = await this.unlockOutput();
+    writeDiagnostic("info", NOTIFICATION_TAG, { label: UNLOCK_LABEL, ...result });
+    this.publish({ errorMessage: result.status === "sent" ? null : result.errorMessage });
+    return result;
+  };
+
+  recordSystemHistory = (title: string, body: string, severity: Severity = "info"): void => {
+    const nowMs = this.now();
+    this.publish(withNewEntries(this.snapshot, [systemHistoryEntry(title, body, severity, nowMs, utcStamp(nowMs))]));
+  };
+
+  // -------------------------------------------------------------------------
+  // Evaluation
+
+  private evaluate(inputs: AlertInputs, settings: NotificationSettings): void {
+    const nowMs = this.now();
+    const now = utcStamp(nowMs);
+    const home = inputs.homeLocation;
+    const candidates = buildNotificationCandidates(
+      inputs.earthquakes,
+      inputs.tsunami,
+      inputs.worldEarthquakes,
+      settings,
+      home,
+    );
+    const index = indexInputs(inputs);
+    const previous = this.previousSources;
+    const baseline = {
+      domestic: previous === null || previous.domestic !== index.sources.domestic,
+      tsunami: previous === null || previous.tsunami !== index.sources.tsunami,
+      world: previous === null || previous.world !== index.sources.world,
+    };
+    const newDomestic = [...index.domesticByKey.keys()].filter((key) => !this.seenDomestic.has(key));
+    const importantUpdates: { id: string; reason: ImportantUpdateReason }[] = [];
+    for (const [key, current] of index.domesticByKey) {
+      const before = this.previousSnapshot.get(key);
+      if (!before || !isWebSocketDelivered(current)) continue;
+      const reason = importantUpdateReason(before, current, home);
+      if (reason) importantUpdates.push({ id: key, reason });
+    }
+    const related = (candidate: NotificationCandidate) =>
+      candidate.relatedEventId === null ? undefined : index.domesticById.get(candidate.relatedEventId);
+    const newest = inputs.earthquakes[0] ?? null;
+    const judge = (stage: JudgmentStage, concerned: readonly NotificationCandidate[]) =>
+      this.writeJudgment(
+        judgmentRecord({
+          stage,
+          now,
+          baseline,
+          newDomesticCount: newDomestic.length,
+          importantUpdates,
+          webSocketNewDomesticCount: newDomestic.filter((key) => isWebSocketDelivered(index.domesticByKey.get(key)))
+            .length,
+          candidates,
+          concerned,
+          newest,
+          tsunami: inputs.tsunami,
+          settings,
+          displayMode: inputs.displayMode,
+        }),
+        newest,
+      );
+    // Keys of what is not announced are remembered, so a later repeat stays quiet too. A domestic
+    // record from the history is left out: it may still arrive over the socket and be announced then.
+    const rememberSkipped = (skipped: readonly NotificationCandidate[]) => {
+      for (const candidate of skipped) {
+        const domestic = candidate.type === "earthquake" || candidate.type === "vibration";
+        if (!domestic || isWebSocketDelivered(related(candidate))) this.dedupe.remember(candidate.dedupeKey, nowMs);
+      }
+    };
+
+    if (!this.initialized) {
+      // Only an EEW already arriving over the socket is worth announcing at start.
+      const arriving = candidates.filter((candidate) => {
+        const record = related(candidate);
+        return record !== undefined && isWebSocketDelivered(record) && isEewAlertKind(record);
+      });
+      const dispatch = arriving.filter((candidate) => !this.dispatchedKeys.has(candidate.dedupeKey));
+      const announce = dispatch.length > 0 && settings.notificationsEnabled;
+      judge(announce ? "dispatch" : "initial-baseline", announce ? dispatch : candidates);
+      if (announce) {
+        for (const candidate of dispatch) this.markDispatched(candidate, related(candidate));
+        this.deliver(dispatch, settings, inputs.displayMode);
+      }
+      rememberSkipped(candidates.filter((candidate) => !announce || !dispatch.includes(candidate)));
+      this.initialized = true;
+      this.commitBaseline(index);
+      return;
+    }
+
+    if (!settings.notificationsEnabled) {
+      judge("disabled", candidates);
+      for (const candidate of candidates) this.dedupe.remember(candidate.dedupeKey, nowMs);
+      this.commitBaseline(index);
+      return;
+    }
+
+    const newDomesticSet = new Set(newDomestic);
+    const updatedSet = new Set(importantUpdates.map((update) => update.id));
+    const acceptedDomestic = new Set<string>();
+    const accepted: NotificationCandidate[] = [];
+    const rejected: NotificationCandidate[] = [];
+    const accepts = (candidate: NotificationCandidate): boolean => {
+      switch (candidate.type) {
+        case "earthquake":
+        case "vibration": {
+          const record = related(candidate);
+          if (!record || !isWebSocketDelivered(record)) return false;
+          const key = domesticKey(record);
+          const ok =
+            (newDomesticSet.has(key) || updatedSet.has(key)) &&
+            // The earthquake candidate comes first and shuts out the shaking alarm of the same event.
+            !acceptedDomestic.has(key) &&
+            !this.dispatchedKeys.has(candidate.dedupeKey) &&
+            (candidate.type !== "vibration" || !this.notifiedDomestic.has(key)) &&
+            isFresh(record.occurredAt, nowMs, DOMESTIC_FRESHNESS_MS);
+          if (ok) acceptedDomestic.add(key);
+          return ok;
+        }
+        case "tsunami":
+          return !baseline.tsunami && index.bulletin !== null && !this.seenBulletins.has(index.bulletin);
+        case "world_earthquake": {
+          const world = candidate.relatedEventId === null ? undefined : index.worldById.get(candidate.relatedEventId);
+          return (
+            !baseline.world &&
+            world !== undefined &&
+            !this.seenWorld.has(overseasKey(world)) &&
+            isFresh(world.occurredAt, nowMs, WORLD_FRESHNESS_MS)
+          );
+        }
+        default:
+          return true;
+      }
+    };
+    for (const candidate of candidates) (accepts(candidate) ? accepted : rejected).push(candidate);
+
+    for (const candidate of rejected) this.regionFollowup(candidate, related(candidate), settings, inputs.displayMode);
+    rememberSkipped(rejected);
+
+    if (accepted.length === 0) {
+      judge("no-dispatch", candidates);
+      this.commitBaseline(index);
+      return;
+    }
+    judge("dispatch", accepted);
+    for (const candidate of accepted) {
+      const record = related(candidate);
+      this.markDispatched(candidate, record);
+      this.regionBookkeeping(candidate, record, settings, inputs.displayMode);
+      if (newest && isWebSocketDelivered(newest)) writeRealtimeRecord(dispatchRecord(candidate, newest, now));
+    }
+    this.deliver(accepted, settings, inputs.displayMode);
+    this.commitBaseline(index);
+  }
+
+  private writeJudgment(judgment: LogRecord, newest: EarthquakeEvent | null): void {
+    writeDiagnostic("info", `${NOTIFICATION_TAG} judgment`, judgment);
+    if (newest && isWebSocketDelivered(newest)) {
+      this.publish({ lastRealtimeNotificationDelayMs: judgment.notificationDelayMs as number | null });
+      writeRealtimeRecord(realtimeJudgmentRecord(judgment));
+    }
+    passToJudgmentHook(judgment);
+  }
+
+  private markDispatched(candidate: NotificationCandidate, record: EarthquakeEvent | undefined): void {
+    this.dispatchedKeys.add(candidate.dedupeKey);
+    const domestic = candidate.type === "earthquake" || candidate.type === "vibration";
+    if (domestic && record && isWebSocketDelivered(record)) this.notifiedDomestic.add(domesticKey(record));
+  }
+
+  private commitBaseline(index: Indexed): void {
+    for (const key of index.domesticByKey.keys()) this.seenDomestic.add(key);
+    for (const key of index.worldKeys) this.seenWorld.add(key);
+    if (index.bulletin !== null) this.seenBulletins.add(index.bulletin);
+    this.previousSnapshot = index.domesticByKey;
+    this.previousSources = index.sources;
+  }
+
+  /**
+   * Delivery runs on; its entries join the history whenever it finishes,
+   * even when later evaluations have started meanwhile: dropping them would
+   * hide what was announced and which channel failed.
+   */
+  private deliver(candidates: NotificationCandidate[], settings: NotificationSettings, displayMode: DisplayMode): void {
+    const life = this.life;
+    deliverNotifications(candidates, settings, this.dedupe, { displayMode, channels: this.channels }).then(
+      (entries) => {
+        if (life === this.life) this.publish(withNewEntries(this.snapshot, entries));
+      },
+      (error: unknown) => {
+        const message = error instanceof Error && error.message ? error.message : DELIVERY_FAILED;
+        if (life === this.life) this.publish({ errorMessage: message });
+      },
+    );
+  }
+
+  // -------------------------------------------------------------------------
+  // Region voice follow-up: an EEW first voiced before its place was known
+  // says the place once, when a later report names one with a region clip.
+
+  private followsRegion(
+    candidate: NotificationCandidate,
+    record: EarthquakeEvent | undefined,
+    settings: NotificationSettings,
+    displayMode: DisplayMode,
+  ): record is EarthquakeEvent {
+    return (
+      characterVoiceActive(settings, displayMode) &&
+      candidate.type === "earthquake" &&
+      record !== undefined &&
+      isWebSocketDelivered(record) &&
+      isEarthquakeEarlyWarning(record)
+    );
+  }
+
+  private regionBookkeeping(
+    candidate: NotificationCandidate,
+    record: EarthquakeEvent | undefined,
+    settings: NotificationSettings,
+    displayMode: DisplayMode,
+  ): void {
+    if (!this.followsRegion(candidate, record, settings, displayMode)) return;
+    const key = voiceKey(record);
+    if (hasRegionVoice(candidate)) {
+      this.regionPlayed.add(key);
+      this.regionAwaiting.delete(key);
+    } else if (!this.regionPlayed.has(key)) {
+      this.regionAwaiting.add(key);
+    }
+  }
+
+  private regionFollowup(
+    candidate: NotificationCandidate,
+    record: EarthquakeEvent | undefined,
+    settings: NotificationSettings,
+    displayMode: DisplayMode,
+  ): void {
+    if (!this.followsRegion(candidate, record, settings, displayMode)) return;
+    const key = voiceKey(record);
+    const name = candidate.characterVoiceRegionName?.trim() || record.hypocenter?.name || "";
+    const followupKey = `character-region-followup:${key}:${name}`;
+    if (
+      !this.regionAwaiting.has(key) ||
+      this.regionPlayed.has(key) ||
+      this.followupDispatched.has(key) ||
+      this.followupKeys.has(followupKey) ||
+      findRegionVoice(name) === null
+    ) {
+      return;
+    }
+    this.followupDispatched.add(key);
+    this.followupKeys.add(followupKey);
+    const followup = followupRecord(candidate, record, followupKey, name);
+    writeDiagnostic("info", `${NOTIFICATION_TAG} character region followup voice`, followup);
+    writeRealtimeRecord(followup);
+    passToJudgmentHook(followup);
+    const result = this.playRegion(candidate, settings.soundVolumePercent);
+    const outcome = followupResultRecord(followup, result);
+    writeDiagnostic("info", `${NOTIFICATION_TAG} character region followup voice result`, outcome);
+    passToRealtimeLogHook(outcome);
+  }
+}
