@@ -45,6 +45,7 @@ clean:
 
 # Remakes the alarm clips in assets/sounds/ (committed; the build only packs them).
 sounds:
+	@scripts/install-packages.sh sox lame bc
 	@scripts/sounds/make-alarms.sh
 
 # Remakes the character-voice clips in assets/sounds/character/ with Open JTalk

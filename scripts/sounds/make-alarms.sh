@@ -20,16 +20,9 @@ RATE=44100
 TARGET_RMS_DB=-16 # every clip's RMS level, dBFS
 PEAK_DB=-1        # no peak may come above this
 
-# The tools come from Debian, installed here rather than by the project's
-# set-up: only remaking the clips needs them.
-missing=()
-for tool in sox lame bc; do command -v "$tool" >/dev/null || missing+=("$tool"); done
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+for tool in sox lame bc; do
+  command -v "$tool" >/dev/null || { echo "make-alarms: $tool is missing (make sounds installs it)" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
