@@ -1,7 +1,10 @@
 // Packs directories into a brotli-compressed file table for the host.
 //
 //   tremora_pack_assets --function NAME --blob OUT.bin --source OUT.cpp --root DIR [--root DIR...]
+//                       [--require KEY...]
 //
+// Each --require names a key the table must have (default: "/index.html",
+// the page; a table of the host's own files requires those instead).
 // Every regular file under each root becomes the key "/" + its path relative
 // to that root (so ui-dist/index.html -> "/index.html" and
 // assets/sounds/x.mp3 -> "/sounds/x.mp3"). The compressed bytes go to one blob
@@ -33,6 +36,7 @@ struct Options {
   fs::path blob;
   fs::path source;
   std::vector<fs::path> roots;
+  std::vector<std::string> required;
 };
 
 Options parse(int argc, char** argv) {
@@ -45,6 +49,7 @@ Options parse(int argc, char** argv) {
     else if (arg == "--blob") options.blob = value;
     else if (arg == "--source") options.source = value;
     else if (arg == "--root") options.roots.emplace_back(value);
+    else if (arg == "--require") options.required.push_back(value);
     else throw std::runtime_error("unknown option " + arg);
   }
   if (options.function.empty() || options.blob.empty() || options.source.empty() || options.roots.empty()) {
@@ -54,6 +59,7 @@ Options parse(int argc, char** argv) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
   if (!valid_identifier) throw std::runtime_error("--function must be a C++ identifier");
+  if (options.required.empty()) options.required.emplace_back("/index.html");
   return options;
 }
 
@@ -144,8 +150,11 @@ int main(int argc, char** argv) try {
       }
     }
   }
-  if (files.count("/index.html") == 0) {
-    throw std::runtime_error("no index.html in the packed roots: the page has to be built first");
+  for (const auto& key : options.required) {
+    if (files.count(key) != 0) continue;
+    if (key == "/index.html")
+      throw std::runtime_error("no index.html in the packed roots: the page has to be built first");
+    throw std::runtime_error("no " + key + " in the packed roots");
   }
 
   std::string blob;

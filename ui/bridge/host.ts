@@ -22,6 +22,7 @@ export const HostCommand = {
   notificationRequestPermission: "notification_request_permission",
   notificationNotify: "notification_notify",
   openUrl: "open_url",
+  speechSynthesize: "speech_synthesize",
 } as const;
 
 export function hostBridge(): HostBridge | null {

@@ -1,13 +1,10 @@
 // Japanese speech from the host: WebKitGTK's own speechSynthesis has no
 // Japanese voice, so the host synthesizes a WAV and the page plays it through
 // its sound engine (where the user's volume applies).
-import { invokeHost, hasHostBridge } from "./host";
+import { HostCommand, invokeHost, hasHostBridge } from "./host";
 
 /** The one text every "no speech engine" case reports. */
 export const SPEECH_UNAVAILABLE = "音声合成を利用できません";
-
-// Moves into HostCommand once the host lists it.
-const SPEECH_SYNTHESIZE = "speech_synthesize";
 
 function decodeBase64(text: string): ArrayBuffer {
   const binary = atob(text);
@@ -24,7 +21,7 @@ export async function synthesizeSpeech(text: string): Promise<ArrayBuffer> {
   if (!hasHostBridge()) throw new Error(SPEECH_UNAVAILABLE);
   let value: unknown;
   try {
-    value = await invokeHost(SPEECH_SYNTHESIZE, { text });
+    value = await invokeHost(HostCommand.speechSynthesize, { text });
   } catch (error) {
     throw error instanceof Error ? error : new Error(String(error));
   }

@@ -7,6 +7,7 @@
 #include "app/page_script.hpp"
 #include "bridge/dispatcher.hpp"
 #include "platform/host.hpp"
+#include "speech/synthesizer.hpp"
 
 namespace tremora::app {
 namespace {
@@ -16,7 +17,7 @@ constexpr int kUsageStatus = 2;
 
 }  // namespace
 
-int run_application(int argc, char** argv, const assets::Table& files) {
+int run_application(int argc, char** argv, const assets::Table& files, const assets::Table& host_files) {
   const Command command = parse_command_line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (std::holds_alternative<VersionRequest>(command)) {
     std::cout << version_text() << "\n";
@@ -34,7 +35,7 @@ int run_application(int argc, char** argv, const assets::Table& files) {
 
   auto host = platform::create_host();
   bridge::Dispatcher dispatcher;
-  add_application_commands(dispatcher, *host);
+  add_application_commands(dispatcher, *host, SpeechSetup{&host_files, speech::default_voice_file(kAppId)});
 
   platform::HostConfig config{
       kAppId,
@@ -43,8 +44,11 @@ int run_application(int argc, char** argv, const assets::Table& files) {
       "/index.html",
       document_start_script(endpoints, host->transport_script()),
       &files,
+      &host_files,
   };
-  return host->run(config, [&dispatcher](std::string_view message) { return dispatcher.handle(message); });
+  return host->run(config, [&dispatcher](std::string_view message, platform::ReplyFunction reply) {
+    dispatcher.handle(message, std::move(reply));
+  });
 }
 
 }  // namespace tremora::app

@@ -1,15 +1,19 @@
 #include "app/commands.hpp"
 
+#include <memory>
+
 #include "bridge/test_commands.hpp"
+#include "speech/synthesizer.hpp"
 
 namespace tremora::app {
 
 using bridge::integer_arg;
+using bridge::optional_bool_arg;
 using bridge::optional_string_arg;
 using bridge::string_arg;
 using nlohmann::json;
 
-void add_application_commands(bridge::Dispatcher& dispatcher, platform::Host& host) {
+void add_application_commands(bridge::Dispatcher& dispatcher, platform::Host& host, const SpeechSetup& speech) {
   dispatcher.add(command::kAppendTestLog, [](const json& args) {
     bridge::append_test_log(string_arg(args, "line"));
     return json(nullptr);
@@ -30,13 +34,22 @@ void add_application_commands(bridge::Dispatcher& dispatcher, platform::Host& ho
   dispatcher.add(command::kNotificationPermissionQuery, [](const json&) { return json(true); });
   dispatcher.add(command::kNotificationRequestPermission, [](const json&) { return json("granted"); });
   dispatcher.add(command::kNotificationNotify, [&host](const json& args) {
-    host.notify(string_arg(args, "title"), optional_string_arg(args, "body", ""));
+    // The page asks for requireInteraction on "critical"/"danger" alerts.
+    const bool urgent = optional_bool_arg(args, "requireInteraction", false);
+    host.notify(string_arg(args, "title"), optional_string_arg(args, "body", ""),
+                urgent ? platform::Urgency::critical : platform::Urgency::normal);
     return json(nullptr);
   });
   dispatcher.add(command::kOpenUrl, [&host](const json& args) {
     host.open_url(string_arg(args, "url"));
     return json(nullptr);
   });
+  auto synthesizer = std::make_shared<speech::Synthesizer>(
+      host, speech.host_files, speech::Synthesizer::Places{speech::kDictionary, speech.voice_file});
+  dispatcher.add_async(command::kSpeechSynthesize,
+                       [synthesizer](const json& args, bridge::Dispatcher::Completion done) {
+                         synthesizer->synthesize(string_arg(args, "text"), std::move(done));
+                       });
 }
 
 }  // namespace tremora::app

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+
+#include "assets/table.hpp"
 #include "bridge/dispatcher.hpp"
 #include "platform/host.hpp"
 
@@ -16,9 +19,17 @@ inline constexpr const char* kNotificationPermissionQuery = "notification_permis
 inline constexpr const char* kNotificationRequestPermission = "notification_request_permission";
 inline constexpr const char* kNotificationNotify = "notification_notify";
 inline constexpr const char* kOpenUrl = "open_url";
+inline constexpr const char* kSpeechSynthesize = "speech_synthesize";
 }  // namespace command
 
+// What the speech command needs: the host's own file table (with the voice)
+// and where to write the voice out. Without a table there is no engine.
+struct SpeechSetup {
+  const assets::Table* host_files = nullptr;
+  std::string voice_file;
+};
+
 // The application's allow-list: exactly these operations exist for the page.
-void add_application_commands(bridge::Dispatcher& dispatcher, platform::Host& host);
+void add_application_commands(bridge::Dispatcher& dispatcher, platform::Host& host, const SpeechSetup& speech = {});
 
 }  // namespace tremora::app

@@ -68,11 +68,17 @@
       this.body = given.body === undefined || given.body === null ? "" : String(given.body);
       this.tag = given.tag === undefined ? "" : String(given.tag);
       this.data = given.data === undefined ? null : given.data;
+      // The host shows these as critical (urgency 2 on the freedesktop bus).
+      this.requireInteraction = Boolean(given.requireInteraction);
       this.onclick = null;
       this.onshow = null;
       this.onerror = null;
       this.onclose = null;
-      invoke("notification_notify", { title: this.title, body: this.body }).then(
+      invoke("notification_notify", {
+        title: this.title,
+        body: this.body,
+        requireInteraction: this.requireInteraction,
+      }).then(
         () => this.fire("show"),
         () => this.fire("error"),
       );

@@ -54,7 +54,16 @@ void Host::set_min_size(long long width, long long height) {
   set_min_size_impl(w, h);
 }
 
-void Host::notify(const std::string& title, const std::string& body) { notify_impl(title, body); }
+void Host::notify(const std::string& title, const std::string& body, Urgency urgency) {
+  notify_impl(title, body, urgency);
+}
+
+void Host::run_child(const ChildProcess& child, ChildDone done) {
+  if (child.argv.empty() || child.argv.front().empty() || child.time_limit.count() <= 0 || !done) {
+    throw std::invalid_argument("a child needs a program, a time limit and a completion");
+  }
+  run_child_impl(child, std::move(done));
+}
 
 void Host::open_url(const std::string& url) {
   if (!is_openable_url(url)) throw bridge::CommandError("refusing to open " + url);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assets/table.hpp"
 
@@ -24,10 +26,40 @@ struct HostConfig {
   std::string start_path;    // inside the private origin, e.g. "/index.html"
   std::string start_script;  // runs before any page script; see app/page_script
   const assets::Table* files;
+  // Files the host itself writes out (the icon "/tremora.png"); may be null.
+  const assets::Table* host_files = nullptr;
 };
 
-// Turns one page request into its reply text; never throws.
-using MessageHandler = std::function<std::string(std::string_view)>;
+// Hands one reply text back to the page; callable once, later if need be.
+using ReplyFunction = std::function<void(const std::string& reply)>;
+// Answers one page request through `reply`, now or later; never throws.
+using MessageHandler = std::function<void(std::string_view request, ReplyFunction reply)>;
+
+enum class Urgency { normal, critical };
+
+// A program run with its arguments as given (never through a shell), standard
+// input from nowhere and standard output discarded.
+struct ChildProcess {
+  std::vector<std::string> argv;  // argv[0]: path of the program
+  std::chrono::milliseconds time_limit;
+};
+
+struct ChildEnd {
+  enum class How {
+    exited,       // exit_status holds the status
+    killed,       // ended by a signal it did not ask for
+    timed_out,    // killed by us at the time limit
+    not_started,  // message holds the system's reason
+  };
+  ChildEnd(How how_, int exit_status_ = 0, std::string message_ = "")
+      : how(how_), exit_status(exit_status_), message(std::move(message_)) {}
+
+  How how;
+  int exit_status;  // the status when exited, the signal when killed
+  std::string message;
+};
+
+using ChildDone = std::function<void(const ChildEnd&)>;
 
 // What the platform gives the application: one window with a web view, and the
 // desktop services the page may use. Public methods check their arguments
@@ -51,7 +83,11 @@ class Host {
   void set_size(long long width, long long height);
   void set_min_size(long long width, long long height);
 
-  void notify(const std::string& title, const std::string& body);
+  void notify(const std::string& title, const std::string& body, Urgency urgency);
+
+  // Starts a child process and returns at once; `done` runs once on the
+  // window thread when the child has ended (at the latest at its time limit).
+  void run_child(const ChildProcess& child, ChildDone done);
 
   // Hands a URL to the system's default handler; only http, https, mailto
   // and tel are ever handed over, whatever the page asked.
@@ -61,7 +97,8 @@ class Host {
   virtual int run_impl(const HostConfig& config, MessageHandler on_message) = 0;
   virtual void set_size_impl(int width, int height) = 0;
   virtual void set_min_size_impl(int width, int height) = 0;
-  virtual void notify_impl(const std::string& title, const std::string& body) = 0;
+  virtual void notify_impl(const std::string& title, const std::string& body, Urgency urgency) = 0;
+  virtual void run_child_impl(const ChildProcess& child, ChildDone done) = 0;
   virtual void open_url_impl(const std::string& url) = 0;
 };
 

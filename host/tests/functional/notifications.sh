@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The page's Notification reaches the desktop's notification service, and its
-# permission follows the host's rules.
+# The page's Notification reaches the desktop's notification service under the
+# application's name and icon, critical when the page asks requireInteraction,
+# and its permission follows the host's rules.
 source "$TREMORA_FUNCTIONAL_LIB"
 
 monitor_log="$WORK/dbus-monitor.log"
@@ -20,13 +21,33 @@ wait_for 120 "the fixture page" log_has '[fixture] ready'
 [ "$(fixture_value permission-after-request)" = '{"answer":"granted","permission":"granted"}' ] ||
   fail "after the request: $(fixture_value permission-after-request)"
 
-notify_seen() {
-  grep -q 'member=Notify' "$monitor_log" &&
-    grep -A 12 'member=Notify' "$monitor_log" | grep -q 'string "Tremora"' &&
-    grep -A 12 'member=Notify' "$monitor_log" | grep -q 'string "t"' &&
-    grep -A 12 'member=Notify' "$monitor_log" | grep -q 'string "b"'
+# One line per Notify call: app name|summary|body|urgency|image path.
+notify_calls() {
+  awk '
+    function flush() { if (n) print app "|" summary "|" body "|" urgency "|" image; n = 0 }
+    /member=Notify/ { flush(); n = 1; args = 0; key = ""; urgency = ""; image = ""; next }
+    /^(method call|signal|method return|error) / { flush(); next }
+    n && /^   string / && args < 5 { args++; v = $0; sub(/^   string "/, "", v); sub(/"$/, "", v)
+      if (args == 1) app = v; else if (args == 4) summary = v; else if (args == 5) body = v; next }
+    n && /^   uint32 / { args++; next }
+    n && /string "urgency"/ { key = "urgency"; next }
+    n && /string "image-path"/ { key = "image"; next }
+    n && /variant/ && key == "urgency" { urgency = $NF; key = ""; next }
+    n && /variant/ && key == "image" { v = $NF; gsub(/"/, "", v); image = v; key = ""; next }
+    END { flush() }
+  ' "$monitor_log"
 }
-wait_for 30 "a Notify call with title t and body b" notify_seen
+icon="$XDG_CACHE_HOME/dev.vellum.tremora/tremora.png"
+expected="Tremora|t|b|1|$icon
+Tremora|大津波警報|岩手県 10m超|2|$icon"
+two_calls() { [ "$(notify_calls | wc -l)" -ge 2 ]; }
+wait_for 30 "two Notify calls" two_calls
+[ "$(notify_calls)" = "$expected" ] || fail "Notify calls:
+$(notify_calls)
+expected:
+$expected"
+# The icon is our own file, written out of the executable.
+[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "no PNG icon at $icon"
 
 stop_app || fail "SIGTERM ended the application with status $?"
 echo "notifications: ok"

@@ -142,15 +142,19 @@ describe("notifications", () => {
     expect(page.window.Notification.permission).toBe("denied");
   });
 
-  it("a new notification sends its title and body to the host", async () => {
+  it("a new notification sends its title, body and requireInteraction to the host", async () => {
     const page = openPage();
     const Ctor = page.window.Notification as unknown as new (title: string, options?: object) => EventTarget;
     const shown = new Promise((resolve) => new Ctor("震度5弱", { body: "能登半島沖", icon: "x.png" }).addEventListener("show", resolve));
     new Ctor("t");
+    new Ctor("大津波警報", { body: "岩手県", requireInteraction: true });
+    new Ctor("u", { requireInteraction: 0 });
     await shown;
     expect(page.requests.map((r) => [r.cmd, r.args])).toEqual([
-      ["notification_notify", { title: "震度5弱", body: "能登半島沖" }],
-      ["notification_notify", { title: "t", body: "" }],
+      ["notification_notify", { title: "震度5弱", body: "能登半島沖", requireInteraction: false }],
+      ["notification_notify", { title: "t", body: "", requireInteraction: false }],
+      ["notification_notify", { title: "大津波警報", body: "岩手県", requireInteraction: true }],
+      ["notification_notify", { title: "u", body: "", requireInteraction: false }],
     ]);
   });
 

@@ -14,7 +14,10 @@ class ApplicationCommands : public ::testing::Test {
   ApplicationCommands() { tremora::app::add_application_commands(dispatcher, host); }
 
   json call(const std::string& cmd, const json& args) {
-    return json::parse(dispatcher.handle(json{{"id", 1}, {"cmd", cmd}, {"args", args}}.dump()));
+    std::string reply;
+    dispatcher.handle(json{{"id", 1}, {"cmd", cmd}, {"args", args}}.dump(),
+                      [&reply](const std::string& text) { reply = text; });
+    return json::parse(reply);
   }
 
   tremora::fakes::RecordingHost host;
@@ -32,10 +35,16 @@ TEST_F(ApplicationCommands, PermissionIsGrantedWithoutAsking) {
   EXPECT_EQ(call("notification_permission_query", json::object())["value"], true);
 }
 
-TEST_F(ApplicationCommands, NotifyCarriesTitleAndBody) {
+TEST_F(ApplicationCommands, NotifyCarriesTitleBodyAndUrgency) {
   EXPECT_EQ(call("notification_notify", {{"title", "震度4"}, {"body", "石川県能登地方"}})["ok"], true);
   EXPECT_EQ(call("notification_notify", {{"title", "t"}})["ok"], true);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"notify 震度4|石川県能登地方", "notify t|"}));
+  EXPECT_EQ(call("notification_notify", {{"title", "大津波警報"}, {"body", "b"}, {"requireInteraction", true}})["ok"],
+            true);
+  EXPECT_EQ(call("notification_notify", {{"title", "u"}, {"requireInteraction", false}})["ok"], true);
+  EXPECT_EQ(call("notification_notify", {{"title", "v"}, {"requireInteraction", nullptr}})["ok"], true);
+  EXPECT_EQ(host.calls,
+            (std::vector<std::string>{"notify 震度4|石川県能登地方|normal", "notify t||normal",
+                                      "notify 大津波警報|b|critical", "notify u||normal", "notify v||normal"}));
 }
 
 struct Refused {
@@ -55,20 +64,22 @@ TEST_P(RefusedCalls, RejectAndLeaveTheDesktopAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedCalls,
-    ::testing::Values(Refused{"size_zero", "window_set_size", {{"width", 0}, {"height", 920}}},
-                      Refused{"size_negative", "window_set_min_size", {{"width", 720}, {"height", -1}}},
-                      Refused{"size_huge", "window_set_size", {{"width", 100000}, {"height", 920}}},
-                      Refused{"size_text", "window_set_size", {{"width", "760"}, {"height", 920}}},
-                      Refused{"size_missing", "window_set_size", {{"width", 760}}},
-                      Refused{"notify_no_title", "notification_notify", {{"body", "b"}}},
-                      Refused{"notify_body_number", "notification_notify", {{"title", "t"}, {"body", 1}}},
-                      Refused{"open_javascript", "open_url", {{"url", "javascript:alert(1)"}}},
-                      Refused{"open_file", "open_url", {{"url", "file:///etc/passwd"}}},
-                      Refused{"open_app_origin", "open_url", {{"url", "tremora://app/index.html"}}},
-                      Refused{"open_no_scheme", "open_url", {{"url", "www.jma.go.jp"}}},
-                      Refused{"open_with_newline", "open_url", {{"url", "https://a.example/\n--x"}}},
-                      Refused{"open_missing", "open_url", json::object()},
-                      Refused{"unlisted", "fs_read_file", {{"path", "/etc/passwd"}}}),
+    ::testing::Values(
+        Refused{"size_zero", "window_set_size", {{"width", 0}, {"height", 920}}},
+        Refused{"size_negative", "window_set_min_size", {{"width", 720}, {"height", -1}}},
+        Refused{"size_huge", "window_set_size", {{"width", 100000}, {"height", 920}}},
+        Refused{"size_text", "window_set_size", {{"width", "760"}, {"height", 920}}},
+        Refused{"size_missing", "window_set_size", {{"width", 760}}},
+        Refused{"notify_no_title", "notification_notify", {{"body", "b"}}},
+        Refused{"notify_body_number", "notification_notify", {{"title", "t"}, {"body", 1}}},
+        Refused{"notify_urgency_text", "notification_notify", {{"title", "t"}, {"requireInteraction", "true"}}},
+        Refused{"open_javascript", "open_url", {{"url", "javascript:alert(1)"}}},
+        Refused{"open_file", "open_url", {{"url", "file:///etc/passwd"}}},
+        Refused{"open_app_origin", "open_url", {{"url", "tremora://app/index.html"}}},
+        Refused{"open_no_scheme", "open_url", {{"url", "www.jma.go.jp"}}},
+        Refused{"open_with_newline", "open_url", {{"url", "https://a.example/\n--x"}}},
+        Refused{"open_missing", "open_url", json::object()},
+        Refused{"unlisted", "fs_read_file", {{"path", "/etc/passwd"}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 class OpenableUrls : public ApplicationCommands, public ::testing::WithParamInterface<const char*> {};

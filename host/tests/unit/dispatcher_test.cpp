@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "bridge/dispatcher.hpp"
 
@@ -9,6 +11,14 @@ namespace {
 using nlohmann::json;
 using tremora::bridge::CommandError;
 using tremora::bridge::Dispatcher;
+
+// The reply of a request that answers before handle() returns.
+std::string answer_now(const Dispatcher& dispatcher, std::string_view request) {
+  std::vector<std::string> replies;
+  dispatcher.handle(request, [&replies](const std::string& reply) { replies.push_back(reply); });
+  EXPECT_EQ(replies.size(), 1u) << request;
+  return replies.empty() ? "null" : replies.front();
+}
 
 Dispatcher echo_dispatcher() {
   Dispatcher dispatcher;
@@ -29,7 +39,7 @@ struct Answer {
 class Answers : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(Answers, CarryTheValueAndTheSameId) {
-  EXPECT_EQ(json::parse(echo_dispatcher().handle(GetParam().request)), GetParam().reply);
+  EXPECT_EQ(json::parse(answer_now(echo_dispatcher(), GetParam().request)), GetParam().reply);
 }
 
 const Answer kAnswers[] = {
@@ -54,7 +64,7 @@ struct Rejection {
 class Rejections : public ::testing::TestWithParam<Rejection> {};
 
 TEST_P(Rejections, AnswerEveryRequestWithAnError) {
-  const auto reply = json::parse(echo_dispatcher().handle(GetParam().request));
+  const auto reply = json::parse(answer_now(echo_dispatcher(), GetParam().request));
   EXPECT_EQ(reply["id"], GetParam().id);
   EXPECT_EQ(reply["ok"], false);
   ASSERT_TRUE(reply["error"].is_string());
@@ -79,6 +89,59 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"not_object", "[1,2]", nullptr, "must be an object"},
         Rejection{"empty", "", nullptr, "malformed request"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// An asynchronous command keeps its completion and answers later, as the
+// speech command does when its child process ends.
+class LaterCommands : public ::testing::Test {
+ protected:
+  LaterCommands() {
+    dispatcher.add_async("later", [this](const json&, Dispatcher::Completion done) { kept.push_back(done); });
+    dispatcher.add_async("refuses_first",
+                         [](const json& args, Dispatcher::Completion) { tremora::bridge::string_arg(args, "text"); });
+  }
+
+  void send(int id, const char* cmd, const json& args = json::object()) {
+    dispatcher.handle(json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump(),
+                      [this](const std::string& reply) { replies.push_back(json::parse(reply)); });
+  }
+
+  Dispatcher dispatcher;
+  std::vector<Dispatcher::Completion> kept;
+  std::vector<json> replies;
+};
+
+TEST_F(LaterCommands, AnswerAfterHandleReturnsInTheirOwnOrder) {
+  send(1, "later");
+  send(2, "later");
+  EXPECT_TRUE(replies.empty());
+  kept[1].resolve("second");
+  kept[0].reject("音声合成が時間内に終わりませんでした");
+  EXPECT_EQ(replies,
+            (std::vector<json>{{{"id", 2}, {"ok", true}, {"value", "second"}},
+                               {{"id", 1}, {"ok", false}, {"error", "音声合成が時間内に終わりませんでした"}}}));
+}
+
+TEST_F(LaterCommands, AnswerOnceWhateverHappensAfterwards) {
+  send(1, "later");
+  kept[0].resolve(1);
+  kept[0].resolve(2);
+  kept[0].reject("late");
+  kept.clear();  // the last copy going away must not answer again
+  EXPECT_EQ(replies, (std::vector<json>{{{"id", 1}, {"ok", true}, {"value", 1}}}));
+}
+
+TEST_F(LaterCommands, RejectWhenDroppedUnanswered) {
+  send(3, "later");
+  kept.clear();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["id"], 3);
+  EXPECT_EQ(replies[0]["ok"], false);
+}
+
+TEST_F(LaterCommands, RejectWhenTheyThrowBeforeAnswering) {
+  send(4, "refuses_first");
+  EXPECT_EQ(replies, (std::vector<json>{{{"id", 4}, {"ok", false}, {"error", "missing argument \"text\""}}}));
+}
 
 TEST(Dispatcher, ListsOnlyWhatWasAdded) {
   EXPECT_EQ(echo_dispatcher().names(), (std::vector<std::string>{"echo", "fails", "nothing", "size", "throws_other"}));

@@ -8,10 +8,17 @@
 namespace tremora::fakes {
 
 // The platform seam for unit tests: records what commands asked of the window
-// and the desktop, one line per call, and never opens anything.
+// and the desktop, one line per call, and never opens anything. Children are
+// not started: a test ends each one itself through `children`.
 class RecordingHost : public platform::Host {
  public:
+  struct Child {
+    platform::ChildProcess process;
+    platform::ChildDone done;
+  };
+
   std::vector<std::string> calls;
+  std::vector<Child> children;
 
   std::string transport_script() const override { return "null"; }
 
@@ -21,10 +28,15 @@ class RecordingHost : public platform::Host {
   void set_min_size_impl(int w, int h) override {
     calls.push_back("min " + std::to_string(w) + "x" + std::to_string(h));
   }
-  void notify_impl(const std::string& title, const std::string& body) override {
-    calls.push_back("notify " + title + "|" + body);
+  void notify_impl(const std::string& title, const std::string& body, platform::Urgency urgency) override {
+    calls.push_back("notify " + title + "|" + body +
+                    (urgency == platform::Urgency::critical ? "|critical" : "|normal"));
   }
   void open_url_impl(const std::string& url) override { calls.push_back("open " + url); }
+  void run_child_impl(const platform::ChildProcess& child, platform::ChildDone done) override {
+    calls.push_back("child " + child.argv.front());
+    children.push_back({child, std::move(done)});
+  }
 };
 
 }  // namespace tremora::fakes

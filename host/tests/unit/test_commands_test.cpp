@@ -11,6 +11,7 @@
 
 #include "bridge/command_error.hpp"
 #include "bridge/test_commands.hpp"
+#include "scoped_env.hpp"
 
 namespace fs = std::filesystem;
 
@@ -20,6 +21,7 @@ using tremora::bridge::append_test_log;
 using tremora::bridge::CommandError;
 using tremora::bridge::startup_test_scenario;
 using tremora::bridge::test_log_path;
+using tremora::fakes::ScopedEnv;
 
 // Every run gets its own temporary directory, set before GLib first reads
 // TMPDIR, so the default log path never touches the real /tmp file. Held by a
@@ -39,24 +41,6 @@ std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// Sets or clears one variable for a test and puts the old value back after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 struct ScenarioCase {
   const char* name;

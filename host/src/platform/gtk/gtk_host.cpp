@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "assets/write_out.hpp"
 #include "bridge/command_error.hpp"
 
 namespace tremora::platform {
@@ -101,8 +102,26 @@ void GtkHost::on_window_destroy(GtkWidget*, gpointer self) {
   host->window_ = nullptr;
 }
 
+// Written to the cache directory: notification daemons and the window
+// manager take an icon by file. Without it both just go without.
+void GtkHost::load_icon() {
+  static constexpr const char* kIconKey = "/tremora.png";
+  if (config_->host_files == nullptr || config_->host_files->find(kIconKey) == nullptr) return;
+  const std::string path = storage_dir(g_get_user_cache_dir(), config_->app_id) + kIconKey;
+  try {
+    assets::write_out(*config_->host_files, kIconKey, path);
+  } catch (const std::exception& error) {
+    std::cerr << "tremora: no icon: " << error.what() << "\n";
+    return;
+  }
+  auto file = util::adopt(g_file_new_for_path(path.c_str()));
+  icon_ = util::adopt(g_file_icon_new(file.get()));
+  gtk_window_set_default_icon_from_file(path.c_str(), nullptr);
+}
+
 void GtkHost::create_window() {
   const HostConfig& config = *config_;
+  load_icon();
 
   // Persistent per-user storage: localStorage must survive restarts.
   const std::string data_dir = storage_dir(g_get_user_data_dir(), config.app_id);
@@ -167,6 +186,32 @@ void GtkHost::create_window() {
   webkit_web_view_load_uri(view, start.c_str());
 }
 
+namespace {
+
+// Keeps one page request's reply channel alive until the command answers.
+class PendingReply {
+ public:
+  PendingReply(JSCContext* context, WebKitScriptMessageReply* reply)
+      : context_(JSC_CONTEXT(g_object_ref(context))), reply_(webkit_script_message_reply_ref(reply)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+
+  void send(const std::string& answer) {
+    auto value = util::adopt(jsc_value_new_string(context_, answer.c_str()));
+    webkit_script_message_reply_return_value(reply_, value.get());
+  }
+
+ private:
+  JSCContext* context_;
+  WebKitScriptMessageReply* reply_;
+};
+
+}  // namespace
+
 gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
@@ -175,10 +220,10 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
     util::GCharPtr text(jsc_value_to_string(value));
     request = text.get();
   }
-  // Commands run here, on the window thread, one at a time in arrival order.
-  const std::string answer = host->on_message_(request);
-  auto result = util::adopt(jsc_value_new_string(jsc_value_get_context(value), answer.c_str()));
-  webkit_script_message_reply_return_value(reply, result.get());
+  // Commands run here, on the window thread, in arrival order; slow ones
+  // (speech) answer later through the kept reply, from this thread too.
+  auto pending = std::make_shared<PendingReply>(jsc_value_get_context(value), reply);
+  host->on_message_(request, [pending](const std::string& answer) { pending->send(answer); });
   return TRUE;
 }
 
@@ -250,9 +295,11 @@ void GtkHost::set_min_size_impl(int width, int height) {
   gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
 }
 
-void GtkHost::notify_impl(const std::string& title, const std::string& body) {
-  send_notification(G_APPLICATION(app_.get()), title, body);
+void GtkHost::notify_impl(const std::string& title, const std::string& body, Urgency urgency) {
+  send_notification(G_APPLICATION(app_.get()), title, body, urgency, icon_.get());
 }
+
+void GtkHost::run_child_impl(const ChildProcess& child, ChildDone done) { start_child(child, std::move(done)); }
 
 void GtkHost::open_url_impl(const std::string& url) { launch_default_handler(url); }
 

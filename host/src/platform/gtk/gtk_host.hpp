@@ -30,14 +30,16 @@ class GtkHost final : public Host {
   int run_impl(const HostConfig& config, MessageHandler on_message) override;
   void set_size_impl(int width, int height) override;
   void set_min_size_impl(int width, int height) override;
-  void notify_impl(const std::string& title, const std::string& body) override;
+  void notify_impl(const std::string& title, const std::string& body, Urgency urgency) override;
   void open_url_impl(const std::string& url) override;
+  void run_child_impl(const ChildProcess& child, ChildDone done) override;
 
  private:
   // Ends the process with a message naming the failure and status 1.
   void fatal(const std::string& what);
   void close_window();
   void create_window();
+  void load_icon();
 
   static void on_activate(GApplication* app, gpointer self);
   static gboolean on_quit_signal(gpointer self);
@@ -56,7 +58,8 @@ class GtkHost final : public Host {
   MessageHandler on_message_;
   util::GObjectPtr<GtkApplication> app_;
   util::GObjectPtr<WebKitWebContext> context_;
-  GtkWindow* window_ = nullptr;  // owned by GTK; null once destroyed
+  util::GObjectPtr<GIcon> icon_;  // null when the icon could not be written out
+  GtkWindow* window_ = nullptr;   // owned by GTK; null once destroyed
   bool page_loaded_ = false;
   bool closing_ = false;
   int exit_status_ = 0;
@@ -65,8 +68,12 @@ class GtkHost final : public Host {
 // Answers one request on the private scheme from the packaged-file table.
 void serve_packaged_file(WebKitURISchemeRequest* request, const assets::Table& files);
 
-// Shows a desktop notification under the application's name.
-void send_notification(GApplication* app, const std::string& title, const std::string& body);
+// Shows a desktop notification under the application's name and `icon` (may be null).
+void send_notification(GApplication* app, const std::string& title, const std::string& body, Urgency urgency,
+                       GIcon* icon);
+
+// Runs a child process on the thread-default main context (see Host::run_child).
+void start_child(const ChildProcess& child, ChildDone done);
 
 // Opens a URL with the desktop's default handler; throws bridge::CommandError.
 void launch_default_handler(const std::string& url);
