@@ -12,6 +12,8 @@ packages=(
   # run time: Japanese text in the web view; MP3 decoding and sound output for WebKit's GStreamer
   fonts-noto-cjk
   gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-pulseaudio
+  # run time: Japanese speech (the host runs open_jtalk; the voice is in the executable)
+  open-jtalk open-jtalk-mecab-naist-jdic
   # tests: a real window under Xvfb with its own session bus, screenshots, Chromium
   xvfb xauth xdotool imagemagick dbus chromium
   # host functional tests: finding the web process of the application; a null sink to hear it on
