@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +9,7 @@
 
 #include "assets/lookup.hpp"
 #include "assets/mime.hpp"
+#include "assets/write_out.hpp"
 
 namespace tremora::assets {
 const Table& test_files();  // packed by the build from unit/data/site
@@ -96,6 +99,38 @@ TEST(PackagedFiles, DamagedEntryThrowsInsteadOfServingGarbage) {
 TEST(PackagedFiles, TableWithoutPageResolvesToNothing) {
   const tremora::assets::Table empty(nullptr, 0, nullptr);
   EXPECT_EQ(resolve(empty, "/"), nullptr);
+}
+
+// Written out for programs that need a path (the speech voice, the icon).
+TEST(PackagedFiles, WriteOutCreatesReplacesAndLeavesAnEqualFileAlone) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tremora-write-out-" + std::to_string(::getpid()));
+  const fs::path target = dir / "new" / "x.mp3";
+  const std::string clip = source_file("sounds/x.mp3");
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+
+  tremora::assets::write_out(test_files(), "/sounds/x.mp3", target.string());
+  EXPECT_EQ(read(target), clip);
+  const auto first_write = fs::last_write_time(target);
+  // Same bytes: untouched, even when the clock would show a rewrite.
+  fs::last_write_time(target, first_write - std::chrono::hours(1));
+  tremora::assets::write_out(test_files(), "/sounds/x.mp3", target.string());
+  EXPECT_EQ(fs::last_write_time(target), first_write - std::chrono::hours(1));
+  // Other bytes of the same size: replaced, and nothing left beside it.
+  std::ofstream(target, std::ios::binary) << std::string(clip.size(), 'x');
+  tremora::assets::write_out(test_files(), "/sounds/x.mp3", target.string());
+  EXPECT_EQ(read(target), clip);
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+
+  EXPECT_THROW(tremora::assets::write_out(test_files(), "/sounds/none.mp3", (dir / "none").string()),
+               std::runtime_error);
+  // A file where a directory must go.
+  EXPECT_THROW(tremora::assets::write_out(test_files(), "/sounds/x.mp3", (target / "below").string()),
+               std::runtime_error);
+  fs::remove_all(dir);
 }
 
 TEST(RequestKey, AlwaysStartsWithSlash) {
