@@ -10,6 +10,7 @@ import {
   formatMagnitude,
   formatMonthDay,
   formatMonthDayTime,
+  roundHalfUp,
   type LabelledPoint,
 } from "./format";
 
@@ -77,12 +78,20 @@ describe("date and time", () => {
     expect(formatMonthDay(missing)).toBe("---");
   });
 
-  it("shows an unreadable text as it is where the row says so, else ---", () => {
-    expect(formatMonthDayTime("0001/99/99")).toBe("0001/99/99");
-    expect(formatDateMinute("not a time")).toBe("not a time");
-    expect(formatMonthDay("not a time")).toBe("---");
-    expect(formatDateTime("not a time")).toBe("---");
-    expect(formatClockTime("not a time")).toBe("---");
+  // Service text never reaches the screen in place of a date, and a year that
+  // needs more (or fewer) than four digits is no date a reader can use.
+  it.each([
+    "0001/99/99",
+    "not a time",
+    "2026-13-45T99:99:00+09:00",
+    "+275760-09-13T00:00:00.000Z",
+    "-000001-01-01T00:00:00.000Z",
+  ])("shows --- for the unusable instant %j", (instant) => {
+    expect(formatDateTime(instant)).toBe("---");
+    expect(formatClockTime(instant)).toBe("---");
+    expect(formatMonthDayTime(instant)).toBe("---");
+    expect(formatDateMinute(instant)).toBe("---");
+    expect(formatMonthDay(instant)).toBe("---");
   });
 
   it("follows the computer's zone, not the instant's offset", () => {
@@ -107,6 +116,10 @@ describe("numbers", () => {
     [4.349, "M4.3"],
     [null, "---"],
     [Number.NaN, "---"],
+    // Numbers no service sends still never print as NaN or in exponent form.
+    [2e307, "---"],
+    [1e21, "---"],
+    [1e-7, "M0.0"],
   ])("formatMagnitude(%s) = %s", (magnitude, text) => {
     expect(formatMagnitude(magnitude)).toBe(text);
   });
@@ -116,6 +129,11 @@ describe("numbers", () => {
     [0, "0km"],
     [42.5, "42.5km"],
     [null, "---"],
+    [1e-7, "0.0000001km"],
+    [1.25e-9, "0.00000000125km"],
+    [1e21, "---"],
+    [-1e300, "---"],
+    [5e-324, "---"],
   ])("formatDepth(%s) = %s", (depth, text) => {
     expect(formatDepth(depth)).toBe(text);
   });
@@ -142,8 +160,20 @@ describe("numbers", () => {
     [1005, "1.01千km"],
     [1234, "1.23千km"],
     [1500, "1.5千km"],
+    [1e25, "---"],
   ])("formatDistance(%s) = %s", (km, text) => {
     expect(formatDistance(km)).toBe(text);
+  });
+});
+
+describe("roundHalfUp", () => {
+  it.each([
+    [4.35, 1, 4.4],
+    [2e307, 1, 2e307],
+    [-1.7976931348623157e308, 2, -1.7976931348623157e308],
+    [1e-7, 1, 0],
+  ])("roundHalfUp(%s, %i) = %s", (value, digits, rounded) => {
+    expect(roundHalfUp(value, digits)).toBe(rounded);
   });
 });
 

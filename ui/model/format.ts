@@ -1,6 +1,6 @@
 // Date, number and coordinate texts. Dates are shown in the computer's own
 // time zone; every function returns a string for every input, "---" when
-// the value is missing.
+// the value is missing or cannot be shown as a date or a plain number.
 
 import { parseInstant, type IsoInstant } from "./records";
 
@@ -12,7 +12,8 @@ export const MISSING_TEXT = "---";
  * as a reader of "4.35" expects.
  */
 export function roundHalfUp(value: number, digits = 0): number {
-  if (!Number.isFinite(value)) return value;
+  // From 2^52 on a double holds no fraction, and shifting it could overflow to Infinity.
+  if (!Number.isFinite(value) || Math.abs(value) >= 2 ** 52) return value;
   const [mantissa, exponent = "0"] = String(value).split("e");
   const shifted = Number(`${mantissa}e${Number(exponent) + digits}`);
   const [roundedMantissa, roundedExponent = "0"] = String(Math.round(shifted)).split("e");
@@ -35,6 +36,8 @@ function localParts(instant: IsoInstant | null | undefined): LocalParts | null {
   const ms = parseInstant(instant);
   if (ms === null) return null;
   const date = new Date(ms);
+  // YYYY has room for years 0 to 9999 only.
+  if (date.getFullYear() < 0 || date.getFullYear() > 9999) return null;
   return {
     year: String(date.getFullYear()).padStart(4, "0"),
     month: pad2(date.getMonth() + 1),
@@ -43,10 +46,6 @@ function localParts(instant: IsoInstant | null | undefined): LocalParts | null {
     minute: pad2(date.getMinutes()),
     second: pad2(date.getSeconds()),
   };
-}
-
-function isMissing(instant: IsoInstant | null | undefined): boolean {
-  return typeof instant !== "string" || instant === "";
 }
 
 /** YYYY/MM/DD HH:mm:ss. */
@@ -62,18 +61,18 @@ export function formatClockTime(instant: IsoInstant | null | undefined): string 
   return parts ? `${parts.hour}:${parts.minute}` : MISSING_TEXT;
 }
 
-/** MM/DD HH:mm; an unreadable text is shown as it is. */
+// An unreadable text is shown as "---" too: the service's own text never stands in for a date.
+
+/** MM/DD HH:mm. */
 export function formatMonthDayTime(instant: IsoInstant | null | undefined): string {
-  if (isMissing(instant)) return MISSING_TEXT;
   const parts = localParts(instant);
-  return parts ? `${parts.month}/${parts.day} ${parts.hour}:${parts.minute}` : String(instant);
+  return parts ? `${parts.month}/${parts.day} ${parts.hour}:${parts.minute}` : MISSING_TEXT;
 }
 
-/** YYYY/MM/DD HH:mm; an unreadable text is shown as it is. */
+/** YYYY/MM/DD HH:mm. */
 export function formatDateMinute(instant: IsoInstant | null | undefined): string {
-  if (isMissing(instant)) return MISSING_TEXT;
   const parts = localParts(instant);
-  return parts ? `${parts.year}/${parts.month}/${parts.day} ${parts.hour}:${parts.minute}` : String(instant);
+  return parts ? `${parts.year}/${parts.month}/${parts.day} ${parts.hour}:${parts.minute}` : MISSING_TEXT;
 }
 
 /** MM/DD. */
@@ -84,14 +83,38 @@ export function formatMonthDay(instant: IsoInstant | null | undefined): string {
 
 const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 
+// From 1e21 on JavaScript prints numbers only in exponent form.
+const PLAIN_NUMBER_LIMIT = 1e21;
+const MAX_PLAIN_DECIMALS = 20;
+
+/** A finite number that has a plain decimal form. */
+const isPlainNumber = (value: unknown): value is number =>
+  isFiniteNumber(value) && Math.abs(value) < PLAIN_NUMBER_LIMIT;
+
+/**
+ * The shortest decimal form without an exponent ("0.0000001" for 1e-7), or
+ * null for a number that has none of a readable length.
+ */
+export function plainNumberText(value: number): string | null {
+  if (!isPlainNumber(value)) return null;
+  const text = String(Object.is(value, -0) ? 0 : value);
+  const exponent = /^-?\d(?:\.(\d+))?e-(\d+)$/.exec(text);
+  if (!exponent) return text;
+  // Below 1e-6 String() switches to an exponent; toFixed then writes every digit
+  // out, up to a length still worth reading.
+  const decimals = Number(exponent[2]) + (exponent[1]?.length ?? 0);
+  return decimals <= MAX_PLAIN_DECIMALS ? value.toFixed(decimals) : null;
+}
+
 /** M6.0, M4.3 (from 4.25). */
 export function formatMagnitude(magnitude: number | null | undefined): string {
-  return isFiniteNumber(magnitude) ? `M${roundHalfUp(magnitude, 1).toFixed(1)}` : MISSING_TEXT;
+  return isPlainNumber(magnitude) ? `M${roundHalfUp(magnitude, 1).toFixed(1)}` : MISSING_TEXT;
 }
 
 /** The depth as held, no rounding: 10km, 0km, 42.5km. */
 export function formatDepth(depthKm: number | null | undefined): string {
-  return isFiniteNumber(depthKm) ? `${Object.is(depthKm, -0) ? 0 : depthKm}km` : MISSING_TEXT;
+  const text = typeof depthKm === "number" ? plainNumberText(depthKm) : null;
+  return text === null ? MISSING_TEXT : `${text}km`;
 }
 
 /** 45秒, 3分05秒; minutes are never folded into hours. */
@@ -104,7 +127,7 @@ export function formatElapsed(seconds: number): string {
 
 /** 350km below 1000 km, 1.23千km from there on (tested before rounding). */
 export function formatDistance(distanceKm: number): string {
-  if (!isFiniteNumber(distanceKm)) return MISSING_TEXT;
+  if (!isPlainNumber(distanceKm)) return MISSING_TEXT;
   if (distanceKm >= 1000) return `${roundHalfUp(distanceKm / 1000, 2)}千km`;
   return `${roundHalfUp(distanceKm, 0)}km`;
 }

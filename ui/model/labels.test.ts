@@ -41,6 +41,9 @@ describe("report numbers", () => {
     [null, "第一報"],
     [0, "第一報"],
     [-3, "第一報"],
+    [11.5, "第11報"],
+    // A number that would print in exponent form is no report number.
+    [1e21, "第一報"],
   ])("reportNumberLabel(%s) = %s", (reportNumber, text) => {
     expect(reportNumberLabel(reportNumber)).toBe(text);
   });

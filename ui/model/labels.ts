@@ -152,11 +152,16 @@ const REPORT_WORDS = [
   "第十報",
 ];
 
-/** 第一報…第十報, then 第11報; anything missing or up to 1 is the first report. */
+/**
+ * 第一報…第十報, then 第11報; anything missing or up to 1 is the first report,
+ * and so is a number too large to be written out in digits.
+ */
 export function reportNumberLabel(reportNumber: number | null | undefined): string {
-  if (typeof reportNumber !== "number" || !Number.isFinite(reportNumber) || reportNumber <= 1) return REPORT_WORDS[0];
-  if (reportNumber <= REPORT_WORDS.length) return REPORT_WORDS[Math.floor(reportNumber) - 1];
-  return `第${reportNumber}報`;
+  if (typeof reportNumber !== "number" || !(reportNumber > 1 && reportNumber <= Number.MAX_SAFE_INTEGER)) {
+    return REPORT_WORDS[0];
+  }
+  const whole = Math.floor(reportNumber);
+  return whole <= REPORT_WORDS.length ? REPORT_WORDS[whole - 1] : `第${whole}報`;
 }
 
 export function reportLabel(event: Pick<EarthquakeEvent, "isFinal" | "reportNumber">): string {
