@@ -132,10 +132,14 @@ describe("home point", () => {
       { label: "  ", latitude: 35, longitude: 139 },
       { id: "home", label: "Home", address: null, latitude: 35, longitude: 139 },
     ],
+    // A point off the globe would stop the map from drawing it.
+    ["an out-of-range latitude", { latitude: 123, longitude: 139 }, null],
+    ["an out-of-range longitude", { latitude: 35, longitude: -400 }, null],
+    ["a corrupt huge latitude", { latitude: 1e308, longitude: 139 }, null],
     [
-      "an out-of-range latitude, kept as stored",
-      { id: " user-home ", label: " 自宅 ", address: " 東京都 ", latitude: 123, longitude: -400 },
-      { id: "user-home", label: "自宅", address: "東京都", latitude: 123, longitude: -400 },
+      "the edges of the globe, trimmed texts",
+      { id: " user-home ", label: " 自宅 ", address: " 東京都 ", latitude: -90, longitude: 180 },
+      { id: "user-home", label: "自宅", address: "東京都", latitude: -90, longitude: 180 },
     ],
     [
       "texts of the wrong type",

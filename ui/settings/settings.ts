@@ -183,13 +183,20 @@ function trimmedText(value: unknown): string | null {
   return trimmed === "" ? null : trimmed;
 }
 
-/** No range check here: the form checks ranges when the user enters a point. */
+function inRange(value: number | null, limit: number): value is number {
+  return value !== null && value >= -limit && value <= limit;
+}
+
+/**
+ * The stored point only when it lies on the globe, as the form would have
+ * built it: a corrupt coordinate would stop the map from drawing anything.
+ */
 export function normalizeHomeLocation(value: unknown): HomeLocation | null {
   const fields = readFields(value);
   if (fields === NO_FIELDS) return null;
   const latitude = finiteOrNull(field(fields, "latitude"));
   const longitude = finiteOrNull(field(fields, "longitude"));
-  if (latitude === null || longitude === null) return null;
+  if (!inRange(latitude, 90) || !inRange(longitude, 180)) return null;
   return {
     id: trimmedText(field(fields, "id")) ?? "home",
     label: trimmedText(field(fields, "label")) ?? "Home",
