@@ -1,0 +1,48 @@
+// The world feed's status record: what the feed stores, and the fields
+// derived from it and the list on every publication and clock tick. Pure:
+// every instant comes in as an argument.
+
+import { parseInstant, type DataMode, type WorldFeedStatus } from "../model/records";
+import { DUMMY_SOURCE_LABEL } from "./feedStatus";
+import { secondsUntil } from "./tsunamiFeedStatus";
+
+export const WORLD_LIVE_SOURCE_LABEL = "Source: USGS Real-time GeoJSON";
+export const WORLD_FALLBACK_SOURCE_LABEL = "Source: Fallback data";
+export const WORLD_EMPTY_MESSAGE = "USGS GeoJSON Feedから表示可能なM4.5以上の地震が取得できませんでした";
+export const WORLD_FAILURE_MESSAGE = "USGS海外地震情報の取得に失敗しました";
+// @option a list whose last success is this old reads as stale.
+export const WORLD_STALE_AFTER_MS = 900_000;
+
+/** What the feed keeps; everything else in the status is derived. */
+export interface WorldFetchState {
+  dataMode: DataMode;
+  sourceKind: WorldFeedStatus["sourceKind"];
+  isLoading: boolean;
+  errorMessage: string | null;
+  lastFetchedAt: string | null;
+  lastSuccessfulFetchedAt: string | null;
+  nextRefreshAt: string | null;
+}
+
+const SOURCE_LABELS: Readonly<Record<WorldFeedStatus["sourceKind"], string>> = {
+  live: WORLD_LIVE_SOURCE_LABEL,
+  fallback: WORLD_FALLBACK_SOURCE_LABEL,
+  dummy: DUMMY_SOURCE_LABEL,
+};
+
+export function worldFeedStatus(state: WorldFetchState, displayedCount: number, nowMs: number): WorldFeedStatus {
+  const live = state.dataMode === "live";
+  const lastSuccessMs = parseInstant(state.lastSuccessfulFetchedAt);
+  return {
+    sourceKind: state.sourceKind,
+    sourceLabel: SOURCE_LABELS[state.sourceKind],
+    isLoading: state.isLoading,
+    isStale: live && (lastSuccessMs === null || nowMs - lastSuccessMs >= WORLD_STALE_AFTER_MS),
+    errorMessage: state.errorMessage,
+    lastFetchedAt: state.lastFetchedAt,
+    lastSuccessfulFetchedAt: state.lastSuccessfulFetchedAt,
+    nextRefreshAt: state.nextRefreshAt,
+    nextRefreshInSeconds: live ? secondsUntil(state.nextRefreshAt, nowMs) : null,
+    displayedCount,
+  };
+}
