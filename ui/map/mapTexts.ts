@@ -5,9 +5,17 @@ import type { ResolvedLocation } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import type { VibrationEstimate } from "../geo/vibration";
 import type { WaveRadii } from "../geo/waves";
-import { formatDateTime, formatDepth, formatDistance, formatElapsed, formatMagnitude } from "../model/format";
+import {
+  formatClockTime,
+  formatDateTime,
+  formatDepth,
+  formatDistance,
+  formatElapsed,
+  formatMagnitude,
+  formatMonthDay,
+} from "../model/format";
 import { alertKindLabel, intensityLabel } from "../model/labels";
-import type { EarthquakeEvent } from "../model/records";
+import type { EarthquakeEvent, WorldEarthquake } from "../model/records";
 
 export interface TextLine {
   text: string;
@@ -76,6 +84,22 @@ export function homePopupLines(
 
 export function homeOverlayLines(estimate: VibrationEstimate | null | undefined): TextLine[] {
   return [{ text: "Home", strong: true }, ...vibrationLines(estimate)];
+}
+
+/** The lines of an overseas popup above its detail link. */
+export function worldPopupLines(quake: WorldEarthquake): TextLine[] {
+  return [
+    { text: quake.place, strong: true },
+    { text: `${formatMonthDay(quake.occurredAt)} ${formatClockTime(quake.occurredAt)}` },
+    { text: magnitudeDepthText(quake) },
+    { text: quake.source === "usgs" ? "USGS real data" : "dummy" },
+  ];
+}
+
+/** The feed's own event page, when it is a web page: no other scheme reaches a link. */
+export function worldDetailUrl(quake: Pick<WorldEarthquake, "officialUrl">): string | null {
+  const url = quake.officialUrl;
+  return typeof url === "string" && /^https?:\/\//i.test(url.trim()) ? url.trim() : null;
 }
 
 export function referencePopupLines(marker: { label: string }): TextLine[] {

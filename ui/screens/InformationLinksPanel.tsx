@@ -1,0 +1,71 @@
+// The links panel: the official information sites, then (in the normal
+// display mode) the pages of the services this application is built on, and
+// the credits of the voice and the data it really uses, in both modes: the
+// voice speaks in the normal mode and plays its clips in the character mode.
+// Every link is an outside link: the host hands it to the system browser.
+
+import { PanelFrame } from "../components/PanelFrame";
+import {
+  DATA_CREDIT,
+  DEVELOPER_LINKS,
+  shownOfficialLinks,
+  VOICE_CREDIT,
+  type CreditPart,
+  type InformationLink,
+  type OfficialLink,
+} from "./officialInfo";
+import "./worldPanels.css";
+
+export interface InformationLinksPanelProps {
+  links: readonly OfficialLink[];
+  /** Accepted for the tsunami detail window's sake; this panel does not show it. */
+  disclaimerText: string;
+  /** The character display mode: the credits take the developer section's place. */
+  showCharacterVoiceCredit: boolean;
+}
+
+function LinkButtons({ title, links }: { title: string; links: readonly InformationLink[] }) {
+  return (
+    <section className="links-panel__section" aria-label={title}>
+      <h3 className="links-panel__heading">{title}</h3>
+      <div className="links-panel__buttons">
+        {links.map((link) => (
+          <a key={link.id} className="link-button" href={link.url} target="_blank" rel="noreferrer">
+            {link.label}
+          </a>
+        ))}
+      </div>
+    </section>
+  );
+}
+
+function CreditLine({ parts }: { parts: readonly CreditPart[] }) {
+  return (
+    <p className="character-voice-credit__line">
+      {parts.map((part, index) =>
+        part.url ? (
+          <a key={index} href={part.url} target="_blank" rel="noreferrer">
+            {part.text}
+          </a>
+        ) : (
+          part.text
+        ),
+      )}
+    </p>
+  );
+}
+
+export function InformationLinksPanel({ links, showCharacterVoiceCredit }: InformationLinksPanelProps) {
+  return (
+    <PanelFrame title="公式情報リンク" number="6" accent="blue" className="area-links">
+      <div className="links-panel">
+        <LinkButtons title="公式情報" links={shownOfficialLinks(links)} />
+        {!showCharacterVoiceCredit && <LinkButtons title="開発者情報" links={DEVELOPER_LINKS} />}
+        <div className="character-voice-credit">
+          <CreditLine parts={VOICE_CREDIT} />
+          <CreditLine parts={DATA_CREDIT} />
+        </div>
+      </div>
+    </PanelFrame>
+  );
+}
