@@ -13,8 +13,9 @@ import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type BrowserContext, type ConsoleMessage, type Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, expect } from "vitest";
-import type { ServiceEndpoints } from "../../ui/bridge/endpoints";
+import { DEFAULT_ENDPOINTS, type ServiceEndpoints } from "../../ui/bridge/endpoints";
 import { startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../fakes/p2pquakeServer.mjs";
+import { readUsgsFixtureText, startFakeUsgsServer, type FakeUsgsServer } from "../fakes/usgsServer.mjs";
 
 const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 export const uiDistDir = join(repoRoot, "build/ui-dist");
@@ -37,6 +38,9 @@ const CHROMIUM_ARGS = [
   "--disable-sync",
   "--autoplay-policy=no-user-gesture-required",
 ];
+
+/** The recorded USGS feed pages are served unless a test says otherwise (nothing of M6 or more). */
+export const DEFAULT_USGS_FEED = "usgs-4.5_day-20230919.geojson";
 
 const CONTENT_TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -243,6 +247,16 @@ export async function openAppPage(
     await page.exposeFunction("__tremoraHostTransport", (requestText: string) => hostReply(host, options, requestText));
     await page.addInitScript(`(${pageHostScript})(window, (request) => window.__tremoraHostTransport(request));`);
   }
+  if (!options.endpoints?.usgs) {
+    // A page that names no USGS service gets the recorded feed instead of the public one: tests stay offline.
+    await page.route(`${DEFAULT_ENDPOINTS.usgs}/**`, (route) =>
+      route.fulfill({
+        contentType: "application/json",
+        headers: { "Access-Control-Allow-Origin": "*" },
+        body: readUsgsFixtureText(DEFAULT_USGS_FEED),
+      }),
+    );
+  }
   if (options.controllableClock) await page.clock.install();
   await page.goto(url);
   return {
@@ -295,27 +309,30 @@ export function windowCalls(app: AppPage): string[] {
 
 export interface AppSuite {
   readonly service: FakeP2PQuakeServer;
+  readonly usgs: FakeUsgsServer;
   readonly tiles: RefusingTileServer;
   /** Opens the page against the suite's fakes; the page is closed after the test. */
   openApp(options?: AppPageOptions): Promise<AppPage>;
 }
 
 /**
- * The page, a fake P2PQuake service and a refusing tile service for one test
- * file, with one browser. After each test its pages are closed and the service
- * is emptied and answers again.
+ * The page, a fake P2PQuake service, a fake USGS service and a refusing tile
+ * service for one test file, with one browser. After each test its pages are
+ * closed and the services are reset and answer again.
  */
 export function useAppSuite(defaults: AppPageOptions = {}): AppSuite {
   let site: StaticServer;
   let service: FakeP2PQuakeServer;
+  let usgs: FakeUsgsServer;
   let tiles: RefusingTileServer;
   let browser: Browser;
   const openPages: AppPage[] = [];
 
   beforeAll(async () => {
-    [site, service, tiles, browser] = await Promise.all([
+    [site, service, usgs, tiles, browser] = await Promise.all([
       startStaticServer(),
       startFakeP2PQuakeServer({ history: [] }),
+      startFakeUsgsServer({ feed: DEFAULT_USGS_FEED }),
       startRefusingTileServer(),
       launchBrowser(),
     ]);
@@ -327,24 +344,35 @@ export function useAppSuite(defaults: AppPageOptions = {}): AppSuite {
     service.releaseHistory();
     service.resetHistoryFailures();
     service.setHistory([]);
+    usgs.release();
+    usgs.resetFailures();
+    usgs.serveFixture(DEFAULT_USGS_FEED);
     await service.waitForClients(0);
   });
 
   afterAll(async () => {
     await browser?.close();
-    await Promise.all([site?.close(), service?.close(), tiles?.close()]);
+    await Promise.all([site?.close(), service?.close(), usgs?.close(), tiles?.close()]);
   });
 
   return {
     get service() {
       return service;
     },
+    get usgs() {
+      return usgs;
+    },
     get tiles() {
       return tiles;
     },
     async openApp(options: AppPageOptions = {}) {
       const app = await openAppPage(browser, site.url, {
-        endpoints: { p2pquakeApi: service.apiBase, p2pquakeWs: service.wsUrl, tiles: tiles.template },
+        endpoints: {
+          p2pquakeApi: service.apiBase,
+          p2pquakeWs: service.wsUrl,
+          usgs: usgs.baseUrl,
+          tiles: tiles.template,
+        },
         ...defaults,
         ...options,
       });

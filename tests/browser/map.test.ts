@@ -53,7 +53,7 @@ describe("Japanese map in the packaged page", () => {
       jmaQuakeItem({ id: "map-test-miyagi", occurredMs: Date.now() - 600_000, name: "宮城県沖", latitude: 38.3 }),
     ]);
     const { page } = await open();
-    const note = page.locator(".map-tile-failure");
+    const note = page.locator(".area-map .map-tile-failure");
     await note.waitFor();
     expect(await note.textContent()).toBe("地図タイルを読み込めません。震源情報のみ表示しています。");
     expect(tiles.requests.length).toBeGreaterThan(0);
@@ -65,7 +65,7 @@ describe("Japanese map in the packaged page", () => {
   it("draws Japan's coastline under the refused tiles and credits GSI", async () => {
     const app = await open();
     const { page } = app;
-    await page.locator(".map-tile-failure").waitFor();
+    await page.locator(".area-map .map-tile-failure").waitFor();
     const base = page.locator(".leaflet-tremora-coastline-base-pane path");
     await eventually(() => base.count()).toBe(1);
     // The whole outline at the overview zoom: hundreds of coasts in one path.
@@ -73,7 +73,7 @@ describe("Japanese map in the packaged page", () => {
     expect(subPaths).toBeGreaterThan(300);
     const box = await base.boundingBox();
     expect(box!.width).toBeGreaterThan(200);
-    expect(await page.locator(".leaflet-control-attribution").textContent()).toContain(
+    expect(await page.locator(".area-map .leaflet-control-attribution").textContent()).toContain(
       "「地球地図日本」（国土地理院）を加工して作成",
     );
     expect(app.console.filter((message) => message.text().includes("[tsunami-coastline]"))).toEqual([]);

@@ -5,11 +5,12 @@
 import { useMemo, useState } from "react";
 import { EarthquakeFeed } from "../feeds/earthquakeFeed";
 import { TsunamiFeed } from "../feeds/tsunamiFeed";
+import { WorldFeed } from "../feeds/worldFeed";
 import { isTsunamiUnknown } from "../feeds/tsunamiFeedStatus";
 import { resolveEpicenter } from "../geo/epicenter";
 import { estimateVibration } from "../geo/vibration";
 import { JapanMapPanel } from "../map/JapanMapPanel";
-import type { EarthquakeEvent, TsunamiStatus, WorldEarthquake } from "../model/records";
+import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
 import { SettingsStore, type RestoreResult } from "../settings/store";
 import { REFERENCE_MARKERS, type ReferenceMarker } from "../demo/demoData";
 import { AppHeader } from "./AppHeader";
@@ -20,11 +21,13 @@ import { EarthquakeDetailPanel } from "./EarthquakeDetailPanel";
 import { EarthquakeListPanel } from "./EarthquakeListPanel";
 import { MagnitudeFlashOverlay } from "./MagnitudeFlashOverlay";
 import { buildMonitorStatus } from "./monitorStatus";
-import { DISCLAIMER_TEXT } from "./officialInfo";
-import { LinksPanelFrame, SystemStatusPanelFrame, WorldPanelFrame } from "./PendingPanels";
+import { InformationLinksPanel } from "./InformationLinksPanel";
+import { DISCLAIMER_TEXT, OFFICIAL_LINKS } from "./officialInfo";
+import { SystemStatusPanelFrame } from "./PendingPanels";
 import { SettingsDrawerFrame } from "./SettingsDrawerFrame";
 import { TsunamiDetailModal } from "./TsunamiDetailModal";
 import { TsunamiPanel } from "./TsunamiPanel";
+import { WorldEarthquakePanel } from "./WorldEarthquakePanel";
 import {
   findSelectedEarthquake,
   isTsunamiAlertActive,
@@ -35,7 +38,7 @@ import {
 import { useAssistCollapse } from "./useAssistCollapse";
 import { useAutoSelection } from "./useAutoSelection";
 import { useMagnitudeFlash } from "./useMagnitudeFlash";
-import { useEarthquakeFeed, useSettingsState, useTsunamiFeed } from "./useOwnedStores";
+import { useEarthquakeFeed, useSettingsState, useTsunamiFeed, useWorldFeed } from "./useOwnedStores";
 import { useRealtimeMetrics } from "./useRealtimeMetrics";
 import { useStartupScenario, type StartupScenarioRunner } from "./useStartupScenario";
 import { useClearedTsunamiNotice, useOverseasNotice } from "./useTickerNotices";
@@ -54,17 +57,16 @@ export interface AppProps {
 // Filled as the scenarios of the reproduction tests arrive.
 const STARTUP_SCENARIOS: Readonly<Record<string, StartupScenarioRunner>> = {};
 
-// Not yet owned by the root: until the world feed exists there is no overseas notice.
-const NO_SIGNIFICANT_WORLD_EVENT: WorldEarthquake | null = null;
-
 export function App({ restoredSettings, startupScenario = null }: AppProps) {
   // Created once per page; the development double render may build a spare that is never started.
   const [store] = useState(() => new SettingsStore({ restored: restoredSettings }));
   const [feed] = useState(() => new EarthquakeFeed({ dataMode: "live" }));
   const { settings } = useSettingsState(store);
   const [tsunamiFeed] = useState(() => new TsunamiFeed({ dataMode: feed.getSnapshot().dataMode }));
+  const [worldFeed] = useState(() => new WorldFeed({ dataMode: feed.getSnapshot().dataMode }));
   const { earthquakes, feedStatus, dataMode } = useEarthquakeFeed(feed);
   const { tsunami, tsunamiStatus } = useTsunamiFeed(tsunamiFeed);
+  const { worldEarthquakes, worldStatus, latestSignificantEvent } = useWorldFeed(worldFeed);
   const display = settings.display;
 
   const [testEarthquake] = useState<EarthquakeEvent | null>(null);
@@ -98,7 +100,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   // The alert controller, which keeps the notification history, is not owned by the root yet.
   const tsunamiDetail = useTsunamiPopup(tsunami, tsunamiAlertActive, null);
   const clearedTsunami = useClearedTsunamiNotice(tsunami);
-  const tickerWorldEvent = useOverseasNotice(NO_SIGNIFICANT_WORLD_EVENT);
+  const tickerWorldEvent = useOverseasNotice(latestSignificantEvent);
   useRealtimeMetrics(selectedEarthquake, selectedLocation);
   useStartupScenario(startupScenario, STARTUP_SCENARIOS);
 
@@ -143,7 +145,11 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
             vibrationEstimate={vibrationEstimate}
             homeLocation={display.homeLocation}
           />
-          <LinksPanelFrame />
+          <InformationLinksPanel
+            links={OFFICIAL_LINKS}
+            disclaimerText={DISCLAIMER_TEXT}
+            showCharacterVoiceCredit={display.displayMode === "character"}
+          />
         </section>
         <section
           id={ASSIST_COLUMN_ID}
@@ -157,7 +163,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
             onSelectEarthquake={select}
           />
           <TsunamiPanel tsunami={shownTsunami} feedStatus={tsunamiStatus} />
-          <WorldPanelFrame />
+          <WorldEarthquakePanel events={worldEarthquakes} feedStatus={worldStatus} />
         </section>
         <AssistToggle collapsed={collapsed} tsunamiAlertActive={tsunamiAlertActive} onToggle={toggle} />
       </main>

@@ -9,22 +9,6 @@ function PreparingNote({ children }: { children: ReactNode }) {
   return <p className="panel-preparing">{children}</p>;
 }
 
-export function WorldPanelFrame() {
-  return (
-    <PanelFrame title="海外地震情報（USGS）" number="4" accent="yellow" className="area-world">
-      <PreparingNote>海外地震情報を準備しています。</PreparingNote>
-    </PanelFrame>
-  );
-}
-
-export function LinksPanelFrame() {
-  return (
-    <PanelFrame title="公式情報リンク" number="6" accent="blue" className="area-links">
-      <PreparingNote>公式情報リンクを準備しています。</PreparingNote>
-    </PanelFrame>
-  );
-}
-
 export function SystemStatusPanelFrame() {
   return (
     <PanelFrame title="システム状態・通知設定" accent="cyan" className="area-system">

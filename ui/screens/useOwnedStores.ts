@@ -4,6 +4,7 @@
 import { useEffect, useSyncExternalStore } from "react";
 import type { EarthquakeFeed, EarthquakeFeedSnapshot } from "../feeds/earthquakeFeed";
 import type { TsunamiFeed, TsunamiFeedSnapshot } from "../feeds/tsunamiFeed";
+import type { WorldFeed, WorldFeedSnapshot } from "../feeds/worldFeed";
 import type { SettingsState, SettingsStore } from "../settings/store";
 
 export function useSettingsState(store: SettingsStore): SettingsState {
@@ -40,5 +41,9 @@ export function useEarthquakeFeed(feed: EarthquakeFeed): EarthquakeFeedSnapshot 
 }
 
 export function useTsunamiFeed(feed: TsunamiFeed): TsunamiFeedSnapshot {
+  return useRunningFeed(feed);
+}
+
+export function useWorldFeed(feed: WorldFeed): WorldFeedSnapshot {
   return useRunningFeed(feed);
 }
