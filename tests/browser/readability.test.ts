@@ -174,3 +174,30 @@ describe("the first frame", () => {
     await eventually(() => page.locator(".app-shell").count()).toBe(1);
   });
 });
+
+describe("the tsunami panel", () => {
+  it("keeps headline, reason and time apart when the service is down, at the smallest window", async () => {
+    suite.service.failHistory({ status: 503 });
+    const { page } = await suite.openApp({ viewport: { width: 1280, height: 800 } });
+    await eventually(() => page.locator(".area-tsunami .feed-alert.is-error").count()).toBe(1);
+    const clashes = await page.evaluate(() => {
+      const body = document.querySelector(".area-tsunami .panel__body")!.getBoundingClientRect();
+      const parts = [".tsunami-alert__headline", ".tsunami-alert__action", ".feed-alert", ".tsunami-panel__footer"].map(
+        (selector) => ({ selector, box: document.querySelector(`.area-tsunami ${selector}`)!.getBoundingClientRect() }),
+      );
+      const found: string[] = [];
+      for (const [index, a] of parts.entries()) {
+        if (a.box.top < body.top - 0.5 || a.box.bottom > body.bottom + 0.5) found.push(`${a.selector} is cut`);
+        for (const b of parts.slice(index + 1)) {
+          const overlap =
+            Math.min(a.box.right, b.box.right) - Math.max(a.box.left, b.box.left) > 0.5 &&
+            Math.min(a.box.bottom, b.box.bottom) - Math.max(a.box.top, b.box.top) > 0.5;
+          if (overlap) found.push(`${a.selector} covers ${b.selector}`);
+        }
+      }
+      return found;
+    });
+    expect(clashes).toEqual([]);
+    await page.locator(".area-tsunami").screenshot({ path: join(resultsDir, "tsunami-panel-down-1280x800.png") });
+  });
+});

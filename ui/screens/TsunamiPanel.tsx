@@ -42,8 +42,15 @@ export function TsunamiPanel({ tsunami, feedStatus }: TsunamiPanelProps) {
           <p className="tsunami-alert__action">{view.action}</p>
         </div>
       </div>
-      {view.notice && <p className={view.notice.isError ? "feed-alert is-error" : "feed-alert"}>{view.notice.text}</p>}
-      <p className="tsunami-panel__footer">{view.footer}</p>
+      {/* Notice and time share the last line: the panel is short at every window size. */}
+      <div className="tsunami-panel__status">
+        {view.notice && (
+          <p className={view.notice.isError ? "feed-alert is-error" : "feed-alert"} title={view.notice.text}>
+            {view.notice.text}
+          </p>
+        )}
+        <p className="tsunami-panel__footer">{view.footer}</p>
+      </div>
     </PanelFrame>
   );
 }

@@ -21,6 +21,8 @@ export function useWholeRows(scrollRef: RefObject<HTMLElement | null>, rowCount:
       const fit = () => {
         // Measure the share the layout gives the box, then cut it to whole rows.
         scroll.style.maxHeight = "";
+        // The empty list's one message row needs no cutting.
+        if (rowCount === 0) return;
         const head = scroll.querySelector("thead")?.getBoundingClientRect().height ?? 0;
         const row = scroll.querySelector("tbody tr")?.getBoundingClientRect().height ?? 0;
         const height = wholeRowsHeight(scroll.clientHeight, head, row);
