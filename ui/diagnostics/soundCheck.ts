@@ -1,15 +1,19 @@
 // The sound check that native tests start with the startup scenario
 // "sound-check": every alarm clip as the page's fetch sees it (type, size,
-// SHA-256, decoded length), then the EEW alarm, a tone pattern and the beep
-// through the page's one sound engine, with no click first. Each step writes
+// SHA-256, decoded length), then the EEW alarm, a tone pattern, the beep and a
+// region voice sequence through the page's one sound engine, with no click
+// first. Each step writes
 // one "[sound-test]" line, serialised because the terminal console prints a
-// plain object as "[object Object]". Steps are a second apart, so a recording
-// of the sound output shows them as separate bursts.
+// plain object as "[object Object]". Played steps are a second apart, so a
+// recording of the sound output shows them as separate bursts.
 //
 // Audio is unlocked first and given time to settle, as the application does
 // before its first alarm: WebKitGTK drops the first 0.4–1.3 s of what a new
 // audio context plays while it sets up its output stream.
 
+import { CharacterVoice } from "../alerting/characterVoice";
+import type { PlaybackStatus } from "../alerting/playbackResult";
+import { buildRegionVoiceSequence } from "../alerting/regionVoices";
 import { ALARM_CLIPS } from "../alerting/soundRules";
 import { soundEngine, type SoundEngine } from "../alerting/soundEngine";
 
@@ -50,6 +54,31 @@ export interface SoundCheckStep {
   run(engine: SoundEngine): Promise<Fields>;
 }
 
+/**
+ * An EEW's region sequence through a voice queue of its own on the engine,
+ * so the check knows when the last clip has ended.
+ */
+async function playRegionSequence(engine: SoundEngine): Promise<Fields> {
+  const clips = buildRegionVoiceSequence({
+    type: "earthquake",
+    soundTarget: { severity: "danger", intensity: "5-", tsunamiGrade: null },
+    characterVoiceRegionName: "福島県沖",
+    characterVoiceEarthquakeKind: "eew",
+  });
+  const played: PlaybackStatus[] = [];
+  let allPlayed = () => {};
+  const ended = new Promise<void>((resolve) => (allPlayed = resolve));
+  const voice = new CharacterVoice(async (path, volume) => {
+    const result = await engine.playClip(path, volume);
+    played.push(result.status);
+    if (played.length === clips.length) allPlayed();
+    return result;
+  });
+  const queued = voice.queueVoiceClips(clips, 100);
+  if (queued.status === "sent") await ended;
+  return { ...queued, clips, played };
+}
+
 /** Played one after another; the native sound test finds them in the recording in this order. */
 export const PLAYED_STEPS: readonly SoundCheckStep[] = [
   {
@@ -58,6 +87,7 @@ export const PLAYED_STEPS: readonly SoundCheckStep[] = [
   },
   { step: "critical-tones", run: async (engine) => ({ ...(await engine.playSeveritySound("critical", 100)) }) },
   { step: "fallback-beep", run: async (engine) => ({ ...(await engine.playFallbackBeep(100, null)) }) },
+  { step: "region-voice", run: playRegionSequence },
 ];
 
 function report(step: string, record: Fields): void {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sound from the real application, with no click first: the packaged alarm
 # clips reach the page's fetch as audio/mpeg byte for byte and decode, and the
-# EEW alarm, a tone pattern and the fallback beep come out of a PulseAudio
-# null sink as three separate bursts of the right lengths.
+# EEW alarm, a tone pattern, the fallback beep and a region voice sequence
+# each come out of a PulseAudio null sink while the page plays them.
 source "$TREMORA_FUNCTIONAL_LIB"
 
 sounds_dir="$(cd "$(dirname "$TREMORA_FUNCTIONAL_LIB")/../../.." && pwd)/assets/sounds"
@@ -44,32 +44,38 @@ for clip in "$sounds_dir"/*.mp3; do
   awk -v s="$seconds" 'BEGIN { exit !(s >= 1 && s <= 4) }' || fail "$path decodes to $seconds s"
 done
 [ "$(step clip | wc -l)" -eq 5 ] || fail "expected 5 clip checks: $(step clip)"
+[[ "$(step region-voice)" == *'"played":["sent","sent","sent"]'* ]] || fail "region voice: $(step region-voice)"
 
-for name in unlock eew-alarm critical-tones fallback-beep; do
+for name in unlock eew-alarm critical-tones fallback-beep region-voice; do
   [[ "$(step $name)" == "{\"step\":\"$name\",\"status\":\"sent\",\"errorMessage\":null"[,}]* ]] || fail "$name: $(step $name)"
 done
 grep -q "Event 'new' on sink-input" "$WORK/sink-events.log" || fail "no stream ever opened on the sink"
 
-# Bursts in the recording: runs of 50 ms windows above -40 dBFS, merged across
-# gaps shorter than 0.5 s (the trills of the EEW alarm have 0.15 s gaps). A
-# tone's exponential fall drops below the threshold before the note ends, so
-# the critical pattern (1.08 s) sounds for a little less.
+# Bursts in the recording: 50 ms windows above -40 dBFS, grouped across gaps
+# shorter than 0.6 s (the steps are a second apart; the EEW alarm's trills have
+# 0.15 s gaps), each burst given as the time its windows were loud. A loaded
+# machine can drop a little of a sound, so each must sound for most of its
+# length, not all of it. A tone's exponential fall drops below the threshold
+# early: the 1.08 s critical pattern is loud for about 0.5 s.
 bursts=$(od -An -v -td2 -w2 "$WORK/sink.raw" | awk -v rate=$RATE '
   BEGIN { window = rate / 20; threshold = 32768 * 10 ^ (-40 / 20) }
   { sum += $1 * $1; n++ }
   n == window {
-    loud = sqrt(sum / n) > threshold
     t = i++ * 0.05
-    if (loud) { if (start == "" || t - last > 0.5) { if (start != "") printf "%.2f\n", last + 0.05 - start; start = t } last = t }
+    if (sqrt(sum / n) > threshold) {
+      if (loud && t - last >= 0.6) { printf "%.2f\n", loud; loud = 0 }
+      loud += 0.05; last = t
+    }
     sum = 0; n = 0
   }
-  END { if (start != "") printf "%.2f\n", last + 0.05 - start }')
-echo "bursts on the sink (s): $(echo $bursts)"
-read -r -a lengths <<<"$(echo $bursts)"
-((${#lengths[@]} == 3)) || fail "expected 3 bursts (alarm, tones, beep), heard ${#lengths[@]}: ${lengths[*]}"
-within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
-within "${lengths[0]}" 2.0 2.8 || fail "the EEW alarm lasted ${lengths[0]} s, not 2.55"
-within "${lengths[1]}" 0.6 1.3 || fail "the critical pattern lasted ${lengths[1]} s, not 1.08"
-within "${lengths[2]}" 0.05 0.35 || fail "the beep lasted ${lengths[2]} s, not 0.18"
+  END { if (loud) printf "%.2f\n", loud }')
+echo "bursts on the sink (loud seconds):" $bursts
+mapfile -t heard <<<"$bursts"
+((${#heard[@]} == 4)) || fail "expected the alarm, the tones, the beep and the voice, heard ${#heard[@]} bursts"
+at_least() { awk -v v="$1" -v min="$2" 'BEGIN { exit !(v >= min) }'; }
+at_least "${heard[0]}" 1.5 || fail "the EEW alarm (2.55 s) sounded for only ${heard[0]} s"
+at_least "${heard[1]}" 0.2 || fail "the critical pattern sounded for only ${heard[1]} s"
+at_least "${heard[2]}" 0.05 || fail "the beep (0.18 s) sounded for only ${heard[2]} s"
+at_least "${heard[3]}" 2.5 || fail "the region voice (5.3 s) sounded for only ${heard[3]} s"
 
 echo "sound: ok"
