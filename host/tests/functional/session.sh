@@ -23,7 +23,14 @@ cleanup() {
     echo "--- application output (last 40 lines)"
     tail -n 40 "$WORK/app.log"
   fi
-  if [ -n "${TREMORA_KEEP_WORK:-}" ]; then echo "work tree kept: $WORK"; else rm -rf "$WORK"; fi
+  if [ -n "${TREMORA_KEEP_WORK:-}" ]; then
+    echo "work tree kept: $WORK"
+  else
+    # WebKit's helper processes may still be writing their shader cache for a
+    # moment after the application has gone.
+    for _ in $(seq 20); do rm -rf "$WORK" 2>/dev/null && break; sleep 0.25; done
+    [ ! -e "$WORK" ] || echo "could not remove $WORK" >&2
+  fi
   exit "$status"
 }
 trap cleanup EXIT
