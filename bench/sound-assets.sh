@@ -20,7 +20,8 @@ for file in "$app" "$packer"; do
 done
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The web view's helper processes can still be writing their caches for a moment after a launch ends.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work"; }' EXIT
 
 # --- sizes -----------------------------------------------------------------------
 mapfile -t clips < <(find assets/sounds -type f -name '*.mp3' | sort)
@@ -32,11 +33,13 @@ cp -r assets/sounds "$work/root/sounds"
 "$packer" --function bench_sounds --blob "$work/sounds.bin" --source "$work/sounds.cpp" --root "$work/root" >/dev/null
 packed_bytes=$(wc -c <"$work/sounds.bin")
 app_bytes=$(wc -c <"$app")
+strip -o "$work/stripped" "$app"
+stripped_bytes=$(wc -c <"$work/stripped")
 
 mib() { awk -v b="$1" 'BEGIN { printf "%.2f MiB", b / 1048576 }'; }
 echo "clips in assets/sounds:   ${#clips[@]} files, $clip_bytes bytes ($(mib "$clip_bytes"))"
 echo "packed (brotli) in the executable: $packed_bytes bytes ($(mib "$packed_bytes"))"
-echo "executable $app: $app_bytes bytes ($(mib "$app_bytes"))"
+echo "executable $app: $app_bytes bytes ($(mib "$app_bytes")); without debug information $stripped_bytes bytes ($(mib "$stripped_bytes"))"
 
 # --- start time --------------------------------------------------------------------
 # From launch to the page's "[startup-test] ... page-started" console line.
