@@ -13,6 +13,8 @@ import {
   type WorldEarthquake,
 } from "../../ui/model/records";
 import { EARTHQUAKE_LIST_CAP, PEER_RECORD_CAP } from "../../ui/feeds/mergeEvents";
+import { MAX_EEW_AREAS, MAX_SERVICE_COMMENT_LENGTH, MAX_SERVICE_NAME_LENGTH } from "../../ui/feeds/p2pquakeNormalize";
+import { MAX_TSUNAMI_AREAS } from "../../ui/feeds/tsunamiNormalize";
 
 export interface EventInvariantOptions {
   /** The record has been through the merge, so `reportNumber` must be present. */
@@ -56,12 +58,15 @@ class Checker {
     if (!condition) this.problems.push(problem);
   }
 
-  text(value: unknown, field: string, { nullable = false, nonEmpty = false } = {}): void {
+  text(value: unknown, field: string, { nullable = false, nonEmpty = false, maxLength = Infinity } = {}): void {
     if (nullable && value === null) return;
     this.check(
       typeof value === "string" && (!nonEmpty || value !== ""),
       `${field} must be ${nonEmpty ? "non-empty " : ""}text`,
     );
+    if (typeof value === "string") {
+      this.check(value.length <= maxLength, `${field} must be cut to ${maxLength} characters, has ${value.length}`);
+    }
   }
 
   instant(value: unknown, field: string, { nullable = false } = {}): void {
@@ -76,7 +81,7 @@ class Checker {
   number(
     value: unknown,
     field: string,
-    { nullable = false, min = -Infinity, max = Infinity, integer = false } = {},
+    { nullable = false, min = -Infinity, max = Infinity, integer = false, plain = false } = {},
   ): void {
     if (nullable && value === null) return;
     const ok =
@@ -86,6 +91,8 @@ class Checker {
       value <= max &&
       (!integer || Number.isInteger(value));
     this.check(ok, `${field} must be a${integer ? "n integer" : " number"} in ${min}…${max}, got ${String(value)}`);
+    // Figures shown as they are held must not print in exponent form.
+    if (plain && ok) this.check(!String(value).includes("e"), `${field} must print plainly, got ${String(value)}`);
   }
 
   boolean(value: unknown, field: string, { nullable = false } = {}): void {
@@ -121,6 +128,9 @@ export function eventInvariantViolations(event: EarthquakeEvent, options: EventI
   const c = new Checker(options);
   if (typeof event !== "object" || event === null) return ["record must be an object"];
   const fromService = event.source === "p2p_quake";
+  // Texts from the service are cut to these lengths by the normaliser.
+  const name = fromService ? MAX_SERVICE_NAME_LENGTH : Infinity;
+  const comment = fromService ? MAX_SERVICE_COMMENT_LENGTH : Infinity;
 
   c.text(event.id, "id", { nonEmpty: true });
   c.oneOf(event.source, SOURCES, "source");
@@ -138,27 +148,33 @@ export function eventInvariantViolations(event: EarthquakeEvent, options: EventI
   if (typeof hypocenter !== "object" || hypocenter === null) {
     c.problems.push("hypocenter must be an object");
   } else {
-    c.text(hypocenter.name, "hypocenter.name", { nonEmpty: true });
-    c.text(hypocenter.region, "hypocenter.region", { nullable: true });
-    // Hand-built records may carry the service's -200 marker; normalised ones never do.
-    const range = fromService ? 180 : Infinity;
-    c.number(hypocenter.latitude, "hypocenter.latitude", { nullable: true, min: -range, max: range });
-    c.number(hypocenter.longitude, "hypocenter.longitude", { nullable: true, min: -range, max: range });
-    if (fromService) c.check(hypocenter.latitude !== -200 && hypocenter.longitude !== -200, "-200 must be null");
+    c.text(hypocenter.name, "hypocenter.name", { nonEmpty: true, maxLength: name });
+    c.text(hypocenter.region, "hypocenter.region", { nullable: true, maxLength: name });
+    // Hand-built records may carry the service's -200 marker; normalised ones lie on the globe.
+    const [latitudeRange, longitudeRange] = fromService ? [90, 180] : [Infinity, Infinity];
+    c.number(hypocenter.latitude, "hypocenter.latitude", { nullable: true, min: -latitudeRange, max: latitudeRange });
+    c.number(hypocenter.longitude, "hypocenter.longitude", {
+      nullable: true,
+      min: -longitudeRange,
+      max: longitudeRange,
+    });
   }
 
-  c.number(event.magnitude, "magnitude", { nullable: true, min: 0 });
-  c.number(event.depthKm, "depthKm", { nullable: true, min: 0 });
+  // No earthquake is stronger than M10 or deeper than 1000 km.
+  c.number(event.magnitude, "magnitude", { nullable: true, min: 0, max: fromService ? 10 : Infinity });
+  c.number(event.depthKm, "depthKm", { nullable: true, min: 0, max: fromService ? 1000 : Infinity });
   c.oneOf(event.maxIntensity, INTENSITY_LEVELS, "maxIntensity");
   if (fromService) c.check(event.maxIntensity !== "0", "the normaliser never produces intensity 0");
   c.boolean(event.tsunamiPossibility, "tsunamiPossibility", { nullable: true });
   c.oneOf(event.tsunamiStatus, fromService ? NORMALISED_TSUNAMI_GRADES : TSUNAMI_GRADES, "tsunamiStatus");
   c.text(event.headline, "headline", { nonEmpty: true });
-  c.text(event.description, "description", { nullable: true });
+  // A peer record's built description holds its figures and a display grade besides.
+  c.text(event.description, "description", { nullable: true, maxLength: comment + name });
   c.boolean(event.isNew, "isNew");
 
-  if (options.merged) c.number(event.reportNumber, "reportNumber", { min: 1, integer: true });
-  else c.optional(event.reportNumber, () => c.number(event.reportNumber, "reportNumber", { min: 1, integer: true }));
+  const reportNumber = { min: 1, max: Number.MAX_SAFE_INTEGER, integer: true };
+  if (options.merged) c.number(event.reportNumber, "reportNumber", reportNumber);
+  else c.optional(event.reportNumber, () => c.number(event.reportNumber, "reportNumber", reportNumber));
   c.optional(event.isFinal, () => c.boolean(event.isFinal, "isFinal"));
 
   c.optional(event.p2pCode, () => c.oneOf(event.p2pCode, P2P_CODES, "p2pCode"));
@@ -170,7 +186,7 @@ export function eventInvariantViolations(event: EarthquakeEvent, options: EventI
     );
   }
 
-  c.optional(event.eewSerial, () => c.text(event.eewSerial, "eewSerial", { nullable: true }));
+  c.optional(event.eewSerial, () => c.text(event.eewSerial, "eewSerial", { nullable: true, maxLength: name }));
   c.optional(event.eewTest, () => c.boolean(event.eewTest, "eewTest"));
   c.optional(event.eewCancelled, () => c.boolean(event.eewCancelled, "eewCancelled"));
   if (event.eewCancelled === true) {
@@ -182,13 +198,14 @@ export function eventInvariantViolations(event: EarthquakeEvent, options: EventI
       c.problems.push("eewAreas must be a list");
       return;
     }
+    if (fromService) c.check(event.eewAreas.length <= MAX_EEW_AREAS, `eewAreas must hold ${MAX_EEW_AREAS} at most`);
     event.eewAreas.forEach((area, index) => {
-      c.text(area?.pref, `eewAreas[${index}].pref`, { nonEmpty: true });
-      c.text(area?.name, `eewAreas[${index}].name`, { nonEmpty: true });
+      c.text(area?.pref, `eewAreas[${index}].pref`, { nonEmpty: true, maxLength: name });
+      c.text(area?.name, `eewAreas[${index}].name`, { nonEmpty: true, maxLength: name });
       c.oneOf(area?.scaleFrom, INTENSITY_LEVELS, `eewAreas[${index}].scaleFrom`);
       c.oneOf(area?.scaleTo, INTENSITY_LEVELS, `eewAreas[${index}].scaleTo`);
-      c.text(area?.kindCode, `eewAreas[${index}].kindCode`, { nullable: true });
-      c.text(area?.arrivalTime, `eewAreas[${index}].arrivalTime`, { nullable: true });
+      c.text(area?.kindCode, `eewAreas[${index}].kindCode`, { nullable: true, maxLength: name });
+      c.text(area?.arrivalTime, `eewAreas[${index}].arrivalTime`, { nullable: true, maxLength: name });
     });
   });
 
@@ -196,9 +213,9 @@ export function eventInvariantViolations(event: EarthquakeEvent, options: EventI
     c.oneOf(event.p2pUserquakeKind, ["detected", "evaluation"], "p2pUserquakeKind");
     c.number(event.p2pUserquakeAreaCode, "p2pUserquakeAreaCode", { nullable: true, integer: true });
     c.text(event.p2pUserquakeAreaDisplay, "p2pUserquakeAreaDisplay", { nonEmpty: true });
-    c.number(event.p2pUserquakeCount, "p2pUserquakeCount", { nullable: true, min: 0 });
-    c.number(event.p2pUserquakeConfidence, "p2pUserquakeConfidence", { nullable: true, min: 0 });
-    c.text(event.p2pUserquakeConfidenceDisplay, "p2pUserquakeConfidenceDisplay", { nullable: true });
+    c.number(event.p2pUserquakeCount, "p2pUserquakeCount", { nullable: true, min: 0, integer: true, plain: true });
+    c.number(event.p2pUserquakeConfidence, "p2pUserquakeConfidence", { nullable: true, min: 0, max: 1, plain: true });
+    c.text(event.p2pUserquakeConfidenceDisplay, "p2pUserquakeConfidenceDisplay", { nullable: true, maxLength: name });
     c.instant(event.p2pUserquakeStartedAt, "p2pUserquakeStartedAt");
     c.instant(event.p2pUserquakeUpdatedAt, "p2pUserquakeUpdatedAt");
     c.boolean(event.p2pUserquakeNotifiable, "p2pUserquakeNotifiable");
@@ -242,6 +259,19 @@ function isBarePeerRecord(event: EarthquakeEvent): boolean {
   return isUserquake(event) && event.fusedJmaReport === undefined;
 }
 
+/** Ids, and tracking keys where present, that more than one of the records carries. */
+export function identityProblems(records: readonly EarthquakeEvent[]): string[] {
+  const repeated = (values: (string | undefined)[]) => [
+    ...new Set(values.filter((value, index) => value !== undefined && values.indexOf(value) !== index)),
+  ];
+  return [
+    ...repeated(records.map((record) => record.id)).map((id) => `id ${JSON.stringify(id)} is not unique`),
+    ...repeated(records.map((record) => record.trackingKey)).map(
+      (key) => `trackingKey ${JSON.stringify(key)} is not unique`,
+    ),
+  ];
+}
+
 /** A published earthquake list: merged records within the caps, newest first. */
 export function assertEarthquakeListInvariants(
   list: readonly EarthquakeEvent[],
@@ -255,6 +285,7 @@ export function assertEarthquakeListInvariants(
     `the list holds ${list.length - peers} records besides bare peer records`,
   );
   c.check(peers <= PEER_RECORD_CAP, `the list holds ${peers} bare peer records`);
+  c.problems.push(...identityProblems(list));
   // Records without a readable instant may sit anywhere; the others are newest first.
   const readable = list.map(listOrderMs).filter((ms): ms is number => ms !== null);
   c.check(
@@ -270,7 +301,8 @@ export function assertEarthquakeListInvariants(
 /** One TsunamiStatus: grades from the set, `isActive` matching the grade. */
 export function assertTsunamiStatusInvariants(status: TsunamiStatus, options: EventInvariantOptions = {}): void {
   const c = new Checker(options);
-  c.text(status.id, "id", { nonEmpty: true });
+  const name = status.source === "p2p_quake" ? MAX_SERVICE_NAME_LENGTH : Infinity;
+  c.text(status.id, "id", { nonEmpty: true, maxLength: name });
   c.oneOf(status.source, SOURCES, "source");
   c.instant(status.announcedAt, "announcedAt");
   c.instant(status.updatedAt, "updatedAt");
@@ -283,14 +315,15 @@ export function assertTsunamiStatusInvariants(status: TsunamiStatus, options: Ev
     c.problems.push("targetAreas must be a list");
   } else {
     if (status.grade === "none") c.check(status.targetAreas.length === 0, "a bulletin of grade none has no areas");
+    c.check(status.targetAreas.length <= MAX_TSUNAMI_AREAS, `targetAreas must hold ${MAX_TSUNAMI_AREAS} at most`);
     status.targetAreas.forEach((area, index) => {
-      c.text(area.areaName, `targetAreas[${index}].areaName`, { nonEmpty: true });
+      c.text(area.areaName, `targetAreas[${index}].areaName`, { nonEmpty: true, maxLength: name });
       c.oneOf(area.grade, TSUNAMI_GRADES, `targetAreas[${index}].grade`);
-      c.text(area.firstWaveEta, `targetAreas[${index}].firstWaveEta`, { nullable: true });
+      c.text(area.firstWaveEta, `targetAreas[${index}].firstWaveEta`, { nullable: true, maxLength: name });
       c.number(area.maxHeightMeter, `targetAreas[${index}].maxHeightMeter`, { nullable: true, min: 0 });
-      c.text(area.maxHeightText, `targetAreas[${index}].maxHeightText`, { nonEmpty: true });
-      c.text(area.arrivalPoint, `targetAreas[${index}].arrivalPoint`, { nullable: true });
-      c.text(area.arrivalEta, `targetAreas[${index}].arrivalEta`, { nullable: true });
+      c.text(area.maxHeightText, `targetAreas[${index}].maxHeightText`, { nonEmpty: true, maxLength: name });
+      c.text(area.arrivalPoint, `targetAreas[${index}].arrivalPoint`, { nullable: true, maxLength: name });
+      c.text(area.arrivalEta, `targetAreas[${index}].arrivalEta`, { nullable: true, maxLength: name });
     });
   }
   c.throwIfAny(`TsunamiStatus ${JSON.stringify(status?.id)}`, status);

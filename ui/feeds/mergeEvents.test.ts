@@ -248,6 +248,16 @@ describe("earthquake early warnings", () => {
     expect(mergeAll(serials[0], delivered([second], "websocket"))).toHaveLength(count);
   });
 
+  it("tells two warnings of one origin instant apart by tracking key, through their later serials", () => {
+    const other = (serial: string) =>
+      delivered([derive(eew(serial), { id: `other-${serial}`, issue: { eventId: "20260608094977" } })], "websocket");
+    const list = mergeAll(serials[0], other("1"), other("2"), serials[1]);
+    expect(list.map((record) => [record.eventId, record.trackingKey, record.reportNumber])).toEqual([
+      ["20260608094977", "p2p:2026-06-08T09:49:00+09:00#2", 2],
+      ["20260608094900", "p2p:2026-06-08T09:49:00+09:00", 2],
+    ]);
+  });
+
   it("shows a serial jump as the serial", () => {
     const [record] = mergeAll(serials[1], delivered([eew("5")], "websocket"));
     expect(record.reportNumber).toBe(5);
@@ -318,6 +328,17 @@ describe("JMA reports", () => {
     );
     expect(list).toHaveLength(3);
     expect(list.filter((r) => r.p2pCode === 551).map((r) => r.occurredAt)).toEqual([null, null]);
+  });
+
+  it("gives two earthquakes sent under one id ids of their own, the earlier keeping its own", () => {
+    const first = delivered([jmaReport({ id: "same" })], "history");
+    const second = delivered([jmaReport({ id: "same", origin: "2026/06/08 08:00:00", name: "三宅島近海" })], "history");
+    const list = mergeAll(first, second);
+    expect(list.map((record) => [record.id, record.hypocenter.name])).toEqual([
+      ["same", "東京湾"],
+      ["same#2", "三宅島近海"],
+    ]);
+    expect(mergeAll(list, second)).toEqual(list);
   });
 
   it("lets a later report by history update the record first received by WebSocket, keeping its delivery", () => {

@@ -5,6 +5,7 @@
 
 import { haversineKm, type LatLng } from "../geo/epicenter";
 import {
+  distinctIdentities,
   eventKey,
   isUnknownPlaceName,
   isUserquake,
@@ -461,7 +462,8 @@ function peerKeepOrder(a: EarthquakeEvent, b: EarthquakeEvent): number {
 /**
  * The current list with the incoming records folded in: one record per event,
  * newest first by list instant, at most `EARTHQUAKE_LIST_CAP` records plus at
- * most `PEER_RECORD_CAP` bare peer records. Neither input is modified.
+ * most `PEER_RECORD_CAP` bare peer records, no two sharing an id or a
+ * tracking key. Neither input is modified.
  */
 export function mergeEarthquakeLists(
   current: readonly EarthquakeEvent[],
@@ -473,7 +475,8 @@ export function mergeEarthquakeLists(
     if (index >= 0) entries[index] = combine(entries[index], record);
     else entries.push(withReportNumber(record));
   }
-  const newestFirst = entries
+  // Records already listed keep their identity; a newcomer that repeats one is told apart.
+  const newestFirst = distinctIdentities(entries)
     .map((event) => ({ event, order: listInstantMs(event) ?? Number.NEGATIVE_INFINITY }))
     .sort((a, b) => (a.order === b.order ? 0 : a.order < b.order ? 1 : -1))
     .map(({ event }) => event);

@@ -3,6 +3,7 @@ import {
   INTENSITY_LEVELS,
   instantDifferenceMs,
   parseInstant,
+  type EarthquakeEvent,
   type IntensityLevel,
   type TsunamiGrade,
 } from "../model/records";
@@ -13,6 +14,9 @@ import {
   domesticTsunamiToGrade,
   isSupportedEarthquakeCode,
   isUserquakeCode,
+  MAX_PEER_AREA_ENTRIES,
+  MAX_SERVICE_COMMENT_LENGTH,
+  MAX_SERVICE_NAME_LENGTH,
   normalizeP2PQuakeItems,
   parseJapanTime,
   scaleToIntensity,
@@ -653,5 +657,110 @@ describe("a batch", () => {
     const [record] = normalizeP2PQuakeItems([jmaReport({ time: "2026/06/08 00:10:00" })], NOW);
     expect(record.occurredAt).toBe("2026-06-08T00:10:00+09:00");
     expect(parseInstant(record.occurredAt)).toBe(Date.UTC(2026, 5, 7, 15, 10, 0));
+  });
+});
+
+describe("hostile items", () => {
+  const long = (text: string) => text.repeat(100_000);
+
+  it("cuts over-long texts to their caps and still shows the record", () => {
+    const [report] = normalizeP2PQuakeItems(
+      [
+        jmaReport(
+          { hypocenter: { name: ` ${long("震")} `, latitude: 35.5, longitude: 139.8 } },
+          {
+            id: long("i"),
+            issue: { source: long("気"), time: "2026/06/08 09:52:00" },
+            comments: { freeFormComment: long("注") },
+          },
+        ),
+      ],
+      NOW,
+    );
+    expect(report.hypocenter.name).toBe("震".repeat(MAX_SERVICE_NAME_LENGTH));
+    expect(report.hypocenter.region).toBe("気".repeat(MAX_SERVICE_NAME_LENGTH));
+    expect(report.id).toBe("i".repeat(MAX_SERVICE_NAME_LENGTH));
+    expect(report.description).toBe("注".repeat(MAX_SERVICE_COMMENT_LENGTH));
+
+    const warning = normalizeOne(
+      eew("1", { areas: [{ pref: long("県"), name: long("域"), scaleFrom: 40, arrivalTime: long("9") }] }),
+    );
+    expect(warning.eewAreas?.[0]).toMatchObject({
+      pref: "県".repeat(MAX_SERVICE_NAME_LENGTH),
+      name: "域".repeat(MAX_SERVICE_NAME_LENGTH),
+      arrivalTime: "9".repeat(MAX_SERVICE_NAME_LENGTH),
+    });
+    expect(normalizeOne({ code: 554, id: "d", time: "2026/06/08 09:49:01", type: long("F") }).description).toBe(
+      `検出種類: ${"F".repeat(MAX_SERVICE_NAME_LENGTH)}`,
+    );
+    const display = normalizeOne(evaluation({ "250": { count: 5, confidence: 0.85, display: long("A") } }));
+    expect(display.p2pUserquakeConfidenceDisplay).toBe("A".repeat(MAX_SERVICE_NAME_LENGTH));
+  });
+
+  it("never cuts a character in half", () => {
+    const name = normalizeOne(jmaReport({ hypocenter: { name: `a${"𩸽".repeat(200)}` } })).hypocenter.name;
+    expect(name).toBe(`a${"𩸽".repeat((MAX_SERVICE_NAME_LENGTH - 2) / 2)}`);
+  });
+
+  it.each<[string, P2PQuakeItem, Partial<EarthquakeEvent>]>([
+    [
+      "a latitude off the globe",
+      jmaReport({ hypocenter: { name: "東京湾", latitude: 91, longitude: 139.8 } }),
+      { hypocenter: { name: "東京湾", region: "気象庁", latitude: null, longitude: 139.8 } },
+    ],
+    [
+      "a latitude at the pole",
+      jmaReport({ hypocenter: { name: "東京湾", latitude: -90, longitude: 180 } }),
+      { hypocenter: { name: "東京湾", region: "気象庁", latitude: -90, longitude: 180 } },
+    ],
+    ["a huge magnitude", jmaReport({ hypocenter: { name: "東京湾", magnitude: 2e307 } }), { magnitude: null }],
+    ["a magnitude above 10", jmaReport({ hypocenter: { name: "東京湾", magnitude: 12 } }), { magnitude: null }],
+    ["a depth below the mantle", jmaReport({ hypocenter: { name: "東京湾", depth: 1e21 } }), { depthKm: null }],
+    [
+      "an EEW depth below the mantle",
+      eew("1", {
+        earthquake: { originTime: "2026/06/08 09:49:00", hypocenter: { name: "千葉県東方沖", depth: 5000 } },
+      }),
+      { depthKm: null },
+    ],
+    ["a serial in exponent form", eew("1", { issue: { serial: "1e21" } }), { reportNumber: 1, eewSerial: "1e21" }],
+    ["a serial no warning reaches", eew("1", { issue: { serial: "1000" } }), { reportNumber: 1 }],
+    [
+      "a confidence above 1",
+      evaluation({}, { confidence: 1.5 }),
+      { p2pUserquakeConfidence: null, p2pUserquakeNotifiable: false },
+    ],
+    ["a confidence too small to print", evaluation({}, { confidence: 1e-7 }), { p2pUserquakeConfidence: 0 }],
+    ["a count beyond the service's integers", evaluation({}, { count: 1e21 }), { p2pUserquakeCount: null }],
+    ["a fractional count", evaluation({}, { count: 3.7 }), { p2pUserquakeCount: 3 }],
+  ])("refuses %s", (_, item, expected) => {
+    expect(normalizeOne(item)).toMatchObject(expected);
+  });
+
+  it("leaves out a confidence above 1 and prints a tiny one in plain decimals", () => {
+    const record = normalizeOne(
+      evaluation({ "250": { count: 5, confidence: 1e-7, display: "E" } }, { count: 3, confidence: 5.5 }),
+    );
+    expect(record.description).toBe("P2P地震感知情報の解析結果 / 件数: 3 / 地域件数: 5 / 地域信頼度: 0 / 表示: E");
+  });
+
+  it("gives items that share an id records that do not", () => {
+    const items = [
+      jmaReport({}, { id: "same" }),
+      eew("1", { id: "same" }),
+      { code: 554, id: "same", time: "2026/06/08 09:49:01" },
+    ];
+    const ids = normalizeP2PQuakeItems(items, NOW).map((record) => record.id);
+    expect(new Set(ids).size).toBe(3);
+    expect(ids).toContain("same");
+  });
+
+  it("ranks at most the first thousand areas of an evaluation", () => {
+    const areas: Record<string, unknown> = {};
+    for (let code = 1000; code < 1000 + MAX_PEER_AREA_ENTRIES; code += 1) areas[code] = { count: 1 };
+    areas["250"] = { count: 9 };
+    expect(normalizeOne(evaluation(areas)).p2pUserquakeAreaCode).toBe(250);
+    areas[String(1000 + MAX_PEER_AREA_ENTRIES)] = { count: 99 };
+    expect(normalizeOne(evaluation(areas)).p2pUserquakeAreaCode).toBe(250);
   });
 });

@@ -2,9 +2,12 @@
 // the same items and clock always give the same records.
 //
 // Items come straight from the network, so every field is read defensively:
-// a wrong type counts as missing and nothing here may throw.
+// a wrong type counts as missing, a number no earthquake has counts as
+// missing, texts are cut to a sane length, and nothing here may throw.
 
+import { plainNumberText } from "../model/format";
 import {
+  distinctIdentities,
   isUnknownPlaceName,
   parseInstant,
   utcStamp,
@@ -35,6 +38,31 @@ export interface TopAreaConfidence {
 
 type LooseObject = Record<string, unknown>;
 
+// Service texts have sane sizes (in the recorded items: names up to 10
+// characters, ids 24, comments 77); a huge one would stall every view that
+// shows it, so texts are cut, keeping the record.
+// @option longest name, id, source, label or code text kept from an item.
+export const MAX_SERVICE_NAME_LENGTH = 100;
+// @option longest free comment kept from an item.
+export const MAX_SERVICE_COMMENT_LENGTH = 2000;
+// The area table has 140 codes; an evaluation names a handful of them.
+// @option area entries of an evaluation that are ranked.
+export const MAX_PEER_AREA_ENTRIES = 1000;
+// JMA forecasts for about 190 regions.
+// @option forecast areas kept from an EEW.
+export const MAX_EEW_AREAS = 500;
+
+// Bounds of the figures an earthquake can have; anything outside counts as unknown.
+const MAX_MAGNITUDE = 10;
+const MAX_DEPTH_KM = 1000;
+// Counts are the service's 32-bit integers.
+const MAX_COUNT = 2 ** 31 - 1;
+// EEW serials run to a few dozen; three digits leave room.
+const MAX_EEW_SERIAL = 999;
+// Below a millionth a confidence is 0 for every purpose, and JavaScript would
+// print it in exponent form.
+const SMALLEST_CONFIDENCE = 1e-6;
+
 // @option newness window: a record counts as new this long after its update.
 const NEW_RECORD_WINDOW_MS = 30 * 60 * 1000;
 
@@ -57,15 +85,25 @@ function child(parent: LooseObject | null, key: string): LooseObject | null {
   return parent ? asObject(parent[key]) : null;
 }
 
-function textField(parent: LooseObject | null, key: string): string | null {
-  const value = parent?.[key];
-  return typeof value === "string" ? value : null;
+/** The text cut to at most `limit` UTF-16 units, never inside a surrogate pair. */
+export function cutText(text: string, limit: number): string {
+  if (text.length <= limit) return text;
+  const end = /[\uD800-\uDBFF]/.test(text[limit - 1]) ? limit - 1 : limit;
+  return text.slice(0, end);
 }
 
-/** Trimmed text, or null when missing, not text, or blank. */
-function trimmedField(parent: LooseObject | null, key: string): string | null {
-  const value = textField(parent, key)?.trim();
-  return value ? value : null;
+function textField(parent: LooseObject | null, key: string, limit = MAX_SERVICE_NAME_LENGTH): string | null {
+  const value = parent?.[key];
+  return typeof value === "string" ? cutText(value, limit) : null;
+}
+
+/** Trimmed text, cut to its limit, or null when missing, not text, or blank. */
+function trimmedField(parent: LooseObject | null, key: string, limit = MAX_SERVICE_NAME_LENGTH): string | null {
+  const value = parent?.[key];
+  if (typeof value !== "string") return null;
+  // Trimmed before the cut so blanks never use up the length, and after it too.
+  const trimmed = cutText(value.trim(), limit).trim();
+  return trimmed ? trimmed : null;
 }
 
 /** Identity fields: non-empty text only. */
@@ -83,15 +121,28 @@ function nonNegativeNumber(value: unknown): number | null {
   return n !== null && n >= 0 ? n : null;
 }
 
-function nonNegativeInteger(value: unknown): number | null {
+function boundedNumber(value: unknown, max: number): number | null {
   const n = nonNegativeNumber(value);
+  return n !== null && n <= max ? n : null;
+}
+
+function boundedInteger(value: unknown, max: number): number | null {
+  const n = boundedNumber(value, max);
   return n === null ? null : Math.trunc(n);
 }
 
-// The service marks an unknown coordinate with -200.
-function coordinate(value: unknown): number | null {
+const magnitudeField = (value: unknown) => boundedNumber(value, MAX_MAGNITUDE);
+const countField = (value: unknown) => boundedInteger(value, MAX_COUNT);
+
+function confidenceField(value: unknown): number | null {
+  const n = boundedNumber(value, 1);
+  return n !== null && n < SMALLEST_CONFIDENCE ? 0 : n;
+}
+
+// The service's -200 for an unknown coordinate lies outside both ranges.
+function coordinate(value: unknown, limit: 90 | 180): number | null {
   const n = finiteNumber(value);
-  return n !== null && n !== -200 && n >= -180 && n <= 180 ? n : null;
+  return n !== null && n >= -limit && n <= limit ? n : null;
 }
 
 function timeField(parent: LooseObject | null, key: string): IsoInstant | null {
@@ -235,7 +286,7 @@ function rankedAreaEntries(item: LooseObject): AreaEntry[] {
   const table = asObject(item.area_confidences);
   if (!table) return [];
   const entries: AreaEntry[] = [];
-  for (const [key, value] of Object.entries(table)) {
+  for (const [key, value] of Object.entries(table).slice(0, MAX_PEER_AREA_ENTRIES)) {
     if (!AREA_KEY.test(key)) continue;
     const code = Number(key);
     if (!Number.isSafeInteger(code)) continue;
@@ -366,27 +417,34 @@ function eewArea(area: LooseObject): EewArea {
     name: trimmedField(area, "name") ?? UNKNOWN_EEW_AREA,
     scaleFrom: scaleToIntensity(area.scaleFrom),
     scaleTo: scaleToIntensity(to !== null && to !== 0 && to < OPEN_ENDED_SCALE ? to : area.scaleFrom),
-    kindCode: typeof kindCode === "string" ? kindCode : finiteNumber(kindCode) === null ? null : String(kindCode),
+    kindCode: serialText(kindCode),
     arrivalTime: textField(area, "arrivalTime"),
   };
 }
 
 function eewIntensities(item: LooseObject): { maxIntensity: IntensityLevel; eewAreas: EewArea[] } {
-  const areas = Array.isArray(item.areas) ? item.areas.map(asObject).filter((area) => area !== null) : [];
+  const areas = Array.isArray(item.areas)
+    ? item.areas
+        .slice(0, MAX_EEW_AREAS)
+        .map(asObject)
+        .filter((area) => area !== null)
+    : [];
   if (areas.length === 0) return { maxIntensity: "unknown", eewAreas: [] };
   const strongest = areas.reduce((max, area) => Math.max(max, eewAreaScale(area)), -1);
   return { maxIntensity: scaleToIntensity(strongest), eewAreas: areas.map(eewArea) };
 }
 
+/** A code or serial the service may send as text or as a number. */
 function serialText(value: unknown): string | null {
-  if (typeof value === "string") return value;
+  if (typeof value === "string") return cutText(value, MAX_SERVICE_NAME_LENGTH);
   return finiteNumber(value) === null ? null : String(value);
 }
 
-// Report numbers count from 1; a serial that is not a positive number cannot be one.
+// Report numbers count from 1; a serial that is not a positive number, or
+// one no warning ever reaches, cannot be one.
 function serialReportNumber(serial: string | null): number {
   const n = serial === null || serial.trim() === "" ? NaN : Number(serial);
-  return Number.isFinite(n) && n >= 1 ? Math.floor(n) : 1;
+  return Number.isFinite(n) && n >= 1 && n <= MAX_EEW_SERIAL ? Math.floor(n) : 1;
 }
 
 function normalizeEew(item: LooseObject, clock: Clock): EarthquakeEvent {
@@ -404,7 +462,7 @@ function normalizeEew(item: LooseObject, clock: Clock): EarthquakeEvent {
   const itemId = idField(item, "id");
   const eventId = idField(issue, "eventId") ?? itemId;
   const name = trimmedField(hypocenterIn, "name") ?? trimmedField(hypocenterIn, "reduceName") ?? UNKNOWN_EPICENTER;
-  const magnitude = nonNegativeNumber(hypocenterIn?.magnitude);
+  const magnitude = magnitudeField(hypocenterIn?.magnitude);
   const serial = serialText(issue?.serial);
   const cancelled = item.cancelled === true;
   const alertKind: AlertKind = cancelled ? "earthquake_early_warning_cancelled" : "earthquake_early_warning";
@@ -418,7 +476,7 @@ function normalizeEew(item: LooseObject, clock: Clock): EarthquakeEvent {
     updatedAt,
     hypocenter: bulletinHypocenter(name, issue, hypocenterIn, JMA_SOURCE_FALLBACK),
     magnitude,
-    depthKm: nonNegativeInteger(hypocenterIn?.depth),
+    depthKm: boundedInteger(hypocenterIn?.depth, MAX_DEPTH_KM),
     ...eewIntensities(item),
     headline: cancelled ? "緊急地震速報（取消）" : "緊急地震速報（警報）",
     description: trimmedField(earthquake, "condition"),
@@ -443,8 +501,8 @@ function bulletinHypocenter(
   return {
     name,
     region: trimmedField(issue, "source") ?? regionFallback,
-    latitude: coordinate(hypocenterIn?.latitude),
-    longitude: coordinate(hypocenterIn?.longitude),
+    latitude: coordinate(hypocenterIn?.latitude, 90),
+    longitude: coordinate(hypocenterIn?.longitude, 180),
   };
 }
 
@@ -481,7 +539,7 @@ function normalizeJmaReport(item: LooseObject, clock: Clock): EarthquakeEvent {
     clock.nowStamp;
   const itemId = idField(item, "id");
   const name = trimmedField(hypocenterIn, "name") ?? UNKNOWN_EPICENTER;
-  const magnitude = nonNegativeNumber(hypocenterIn?.magnitude);
+  const magnitude = magnitudeField(hypocenterIn?.magnitude);
   const tsunamiStatus = domesticTsunamiToGrade(earthquake?.domesticTsunami);
   const id = itemId ?? builtId(occurredAt ?? updatedAt, name, magnitude);
   return {
@@ -494,13 +552,13 @@ function normalizeJmaReport(item: LooseObject, clock: Clock): EarthquakeEvent {
     updatedAt,
     hypocenter: bulletinHypocenter(name, issue, hypocenterIn, P2P_REGION),
     magnitude,
-    depthKm: nonNegativeNumber(hypocenterIn?.depth),
+    depthKm: boundedNumber(hypocenterIn?.depth, MAX_DEPTH_KM),
     maxIntensity: scaleToIntensity(earthquake?.maxScale),
     // An unreadable comment may hide a tsunami, so only a clear "none"/"forecast" rules it out.
     tsunamiPossibility: tsunamiStatus !== "none" && tsunamiStatus !== "forecast",
     tsunamiStatus,
     headline: jmaHeadline(tsunamiStatus),
-    description: trimmedField(child(item, "comments"), "freeFormComment"),
+    description: trimmedField(child(item, "comments"), "freeFormComment", MAX_SERVICE_COMMENT_LENGTH),
     isNew: isNewAt(updatedAt, clock),
     p2pCode: 551,
     alertKind: "normal_earthquake_information",
@@ -531,17 +589,19 @@ function normalizeUserquake(item: LooseObject, code: 561 | 9611, clock: Clock): 
     latitude: row?.latitude ?? null,
     longitude: row?.longitude ?? null,
   };
-  const count = nonNegativeNumber(item.count);
-  const confidence = nonNegativeNumber(item.confidence);
-  const areaCount = nonNegativeNumber(area.entry?.count);
-  const areaConfidence = nonNegativeNumber(area.entry?.confidence);
+  const count = countField(item.count);
+  const confidence = confidenceField(item.confidence);
+  const areaCount = countField(area.entry?.count);
+  const areaConfidence = confidenceField(area.entry?.confidence);
   const display = trimmedField(area.entry, "display");
+  const figure = (label: string, value: number | null) =>
+    value === null ? null : `${label}: ${plainNumberText(value)}`;
   const description = [
     isEvaluation ? "P2P地震感知情報の解析結果" : "P2Pユーザーの揺れ検知",
-    count === null ? null : `件数: ${count}`,
-    confidence === null ? null : `信頼度: ${confidence}`,
-    areaCount === null ? null : `地域件数: ${areaCount}`,
-    areaConfidence === null ? null : `地域信頼度: ${areaConfidence}`,
+    figure("件数", count),
+    figure("信頼度", confidence),
+    figure("地域件数", areaCount),
+    figure("地域信頼度", areaConfidence),
     display === null ? null : `表示: ${display}`,
   ]
     .filter((part) => part !== null)
@@ -627,7 +687,9 @@ export function normalizeP2PQuakeItems(
     const key = dedupeKey(event);
     if (!byKey.has(key)) byKey.set(key, event);
   }
-  return [...byKey.values()]
+  // Ids are told apart in input order, so the newest item keeps its own.
+  const records = distinctIdentities([...byKey.values()]);
+  return records
     .map((event) => ({ event, order: listOrderMs(event) }))
     .sort((a, b) => (a.order === b.order ? 0 : a.order < b.order ? 1 : -1))
     .map(({ event }) => event);

@@ -1,7 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { loadP2PQuakeFixture } from "../../tests/fakes/p2pquakeServer.mjs";
 import { isActiveTsunamiGrade, TSUNAMI_GRADES, type TsunamiStatus } from "../model/records";
-import { firstWaveTime, NO_TSUNAMI_ID, normalizeTsunamiItems, tsunamiAreaGrade } from "./tsunamiNormalize";
+import { MAX_SERVICE_NAME_LENGTH } from "./p2pquakeNormalize";
+import {
+  firstWaveTime,
+  MAX_TSUNAMI_AREAS,
+  NO_TSUNAMI_ID,
+  normalizeTsunamiItems,
+  tsunamiAreaGrade,
+} from "./tsunamiNormalize";
 
 const NOW = Date.parse("2026-06-08T01:00:00.000Z");
 const recorded = loadP2PQuakeFixture("p2pquake-552-tsunami-4items.json");
@@ -234,6 +241,50 @@ describe("normalizeTsunamiItems", () => {
 
     const together = normalizeTsunamiItems(recorded, NOW);
     expect(together.id).toBe("65342d2be076e89cc7e462fe");
+  });
+});
+
+describe("hostile bulletins", () => {
+  const long = (text: string) => text.repeat(100_000);
+
+  it("cuts over-long texts to their cap and keeps the area", () => {
+    const record = normalizeTsunamiItems(
+      [
+        bulletin({
+          id: long("t"),
+          areas: [
+            area(long("岸"), "Warning", {
+              maxHeight: { description: long("高"), value: 3 },
+              firstHeight: { condition: long("到") },
+            }),
+          ],
+        }),
+      ],
+      NOW,
+    );
+    expectWellFormed(record);
+    const cut = (text: string) => text.repeat(MAX_SERVICE_NAME_LENGTH);
+    expect(record.id).toBe(cut("t"));
+    expect(record.targetAreas).toEqual([
+      {
+        areaName: cut("岸"),
+        grade: "tsunami_warning",
+        firstWaveEta: cut("到"),
+        maxHeightMeter: 3,
+        maxHeightText: cut("高"),
+        arrivalPoint: cut("岸"),
+        arrivalEta: cut("到"),
+      },
+    ]);
+  });
+
+  it("lists the first areas up to the cap, more than the coast has, but grades the bulletin by all", () => {
+    const areas = Array.from({ length: MAX_TSUNAMI_AREAS + 1 }, (_, i) =>
+      area(`区域${i}`, i === MAX_TSUNAMI_AREAS ? "MajorWarning" : "Watch"),
+    );
+    const record = normalizeTsunamiItems([bulletin({ areas })], NOW);
+    expect(record.targetAreas).toHaveLength(MAX_TSUNAMI_AREAS);
+    expect(record.grade).toBe("major_tsunami_warning");
   });
 });
 

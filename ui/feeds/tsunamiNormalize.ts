@@ -2,7 +2,8 @@
 // force. Pure: the same items and clock always give the same record.
 //
 // Items come straight from the network: every field is read defensively, a
-// wrong type counts as missing, and nothing here may throw.
+// wrong type counts as missing, texts are cut to a sane length, and nothing
+// here may throw.
 
 import { formatClockTime } from "../model/format";
 import {
@@ -15,13 +16,17 @@ import {
   type TsunamiStatus,
   type TsunamiTargetArea,
 } from "../model/records";
-import { parseJapanTime, type P2PQuakeItem } from "./p2pquakeNormalize";
+import { cutText, MAX_SERVICE_NAME_LENGTH, parseJapanTime, type P2PQuakeItem } from "./p2pquakeNormalize";
 
 export const TSUNAMI_CODE = 552;
 export const NO_TSUNAMI_ID = "p2p-tsunami-none";
 const NO_TSUNAMI_SUMMARY = "現在、津波注意報・津波警報・大津波警報は発表されていません。";
 const UNKNOWN_AREA_NAME = "対象地域不明";
 const NO_AREAS_TEXT = "対象地域なし";
+// The JMA divides the coast into 66 forecast regions; more areas than this in
+// one bulletin are not listed (its grade still counts every one).
+// @option target areas listed from one bulletin.
+export const MAX_TSUNAMI_AREAS = 200;
 
 type LooseObject = Record<string, unknown>;
 
@@ -31,7 +36,7 @@ function asObject(value: unknown): LooseObject | null {
 
 function trimmedText(value: unknown): string | null {
   if (typeof value !== "string") return null;
-  const trimmed = value.trim();
+  const trimmed = cutText(value.trim(), MAX_SERVICE_NAME_LENGTH).trim();
   return trimmed === "" ? null : trimmed;
 }
 
@@ -82,7 +87,10 @@ function readInstant(text: unknown): IsoInstant | null {
 export function firstWaveTime(firstHeight: unknown): string | null {
   const height = asObject(firstHeight);
   if (!height) return null;
-  const condition = typeof height.condition === "string" && height.condition !== "" ? height.condition : null;
+  const condition =
+    typeof height.condition === "string" && height.condition !== ""
+      ? cutText(height.condition, MAX_SERVICE_NAME_LENGTH)
+      : null;
   if (condition !== null) return condition;
   const arrival = readInstant(height.arrivalTime);
   return arrival === null ? null : formatClockTime(arrival);
@@ -105,9 +113,9 @@ function targetArea(value: unknown, cancelled: boolean): TsunamiTargetArea {
   };
 }
 
-function highestGrade(areas: readonly TsunamiTargetArea[]): TsunamiGrade {
-  return areas.reduce<TsunamiGrade>(
-    (highest, area) => (tsunamiSeverityOrder(area.grade) > tsunamiSeverityOrder(highest) ? area.grade : highest),
+function highestGrade(grades: readonly TsunamiGrade[]): TsunamiGrade {
+  return grades.reduce<TsunamiGrade>(
+    (highest, grade) => (tsunamiSeverityOrder(grade) > tsunamiSeverityOrder(highest) ? grade : highest),
     "none",
   );
 }
@@ -164,8 +172,12 @@ export function normalizeTsunamiItems(
   const cancelled = item.cancelled === true;
   const announcedAt = issuedAt(item) ?? utcStamp(nowMs);
   const updatedAt = readInstant(asObject(item.timestamp)?.register) ?? readInstant(item.time) ?? announcedAt;
-  const targetAreas = (Array.isArray(item.areas) ? item.areas : []).map((area) => targetArea(area, cancelled));
-  const grade: TsunamiGrade = cancelled ? "cleared" : highestGrade(targetAreas);
+  const areas: unknown[] = Array.isArray(item.areas) ? item.areas : [];
+  const targetAreas = areas.slice(0, MAX_TSUNAMI_AREAS).map((area) => targetArea(area, cancelled));
+  // Every area counts for the grade, so no warning hides behind the listing cap.
+  const grade: TsunamiGrade = cancelled
+    ? "cleared"
+    : highestGrade(areas.map((area) => tsunamiAreaGrade(asObject(area)?.grade, false)));
   const { headline, actionMessage } = BULLETIN_TEXTS[grade];
   return {
     id: trimmedText(item.id) ?? `p2p-tsunami-${announcedAt}`,

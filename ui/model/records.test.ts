@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
+import { DEMO_EARTHQUAKES } from "../demo/demoData";
 import {
   compareIntensity,
+  distinctIdentities,
   eventKey,
   hasHypocenterCoordinates,
   instantDifferenceMs,
@@ -77,6 +79,27 @@ describe("eventKey", () => {
 
   it("treats empty keys as absent", () => {
     expect(eventKey({ ...base, trackingKey: "", eventId: "" })).toBe("2026-06-08T09:49:13+09:00:奄美大島北西沖:6");
+  });
+});
+
+describe("distinctIdentities", () => {
+  it("lets the first holder keep an id or key and numbers the later ones past any taken", () => {
+    const [a, b] = DEMO_EARTHQUAKES;
+    const records = [
+      { ...a, id: "x", trackingKey: "k" },
+      { ...b, id: "x#2", trackingKey: "k" },
+      { ...b, id: "x" },
+      { ...a, id: "y", trackingKey: "k" },
+    ];
+    const distinct = distinctIdentities(records);
+    expect(distinct.map((record) => [record.id, record.trackingKey])).toEqual([
+      ["x", "k"],
+      ["x#2", "k#2"],
+      ["x#3", undefined],
+      ["y", "k#3"],
+    ]);
+    expect(distinct[0]).toBe(records[0]);
+    expect("trackingKey" in distinct[2]).toBe(false);
   });
 });
 

@@ -305,6 +305,32 @@ export function eventKey(
   return [event.occurredAt, event.hypocenter?.name ?? "", magnitudeKeyPart(event.magnitude)].join(":");
 }
 
+/** `text`, or `text#2`, `text#3`… whichever is not taken yet. */
+function untakenText(text: string, taken: ReadonlySet<string>): string {
+  if (!taken.has(text)) return text;
+  let n = 2;
+  while (taken.has(`${text}#${n}`)) n += 1;
+  return `${text}#${n}`;
+}
+
+/**
+ * The records with their ids and tracking keys told apart: the first holder
+ * keeps its text and a later one gets a "#2"-style suffix. Lists, selection,
+ * notifications and duplicate checks all tell records apart by them.
+ */
+export function distinctIdentities(records: readonly EarthquakeEvent[]): EarthquakeEvent[] {
+  const ids = new Set<string>();
+  const keys = new Set<string>();
+  return records.map((record) => {
+    const id = untakenText(record.id, ids);
+    const trackingKey = record.trackingKey === undefined ? undefined : untakenText(record.trackingKey, keys);
+    ids.add(id);
+    if (trackingKey !== undefined) keys.add(trackingKey);
+    if (id === record.id && trackingKey === record.trackingKey) return record;
+    return trackingKey === undefined ? { ...record, id } : { ...record, id, trackingKey };
+  });
+}
+
 /** Epoch milliseconds of an instant, or null when missing or unparsable. */
 export function parseInstant(instant: IsoInstant | null | undefined): number | null {
   if (typeof instant !== "string" || instant === "") return null;
