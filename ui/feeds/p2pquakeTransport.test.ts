@@ -8,7 +8,9 @@ import {
 import {
   fetchP2PQuakeHistory,
   historyRequestParams,
+  MAX_FRAME_LENGTH,
   openP2PQuakeSocket,
+  OVERSIZED_FRAME_MESSAGE,
   P2PQuakeClientError,
   type P2PQuakeSocketHandlers,
   type WebSocketConstructorLike,
@@ -323,6 +325,28 @@ describe("realtime socket", () => {
     expect(rec.frames).toBe(3);
     expect(rec.errors[0]).toMatch(/^WebSocket JSON解析失敗: .+/);
     expect(rec.errors[0]).not.toBe("WebSocket JSON解析失敗: WebSocket受信に失敗しました");
+  });
+
+  it("drops a frame over the size limit unread, logs it, and reads the next one", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const rec = recorder();
+    const handle = await connected(rec);
+    // A real item, padded: it would be read and delivered if size did not stop it first.
+    const huge = JSON.stringify({ ...kumamoto, padding: "" });
+    const padded = huge.replace('"padding":""', `"padding":"${"x".repeat(MAX_FRAME_LENGTH + 1 - huge.length)}"`);
+    server.sendRaw(padded);
+    server.push(kumamoto);
+    await rec.waitFor(3, "events");
+    handle.close();
+
+    expect(padded.length).toBe(MAX_FRAME_LENGTH + 1);
+    expect(rec.events).toEqual(["open", "error", "message"]);
+    expect(rec.frames).toBe(2);
+    expect(rec.errors).toEqual([OVERSIZED_FRAME_MESSAGE]);
+    expect(tagged(warn, "[realtime]")).toEqual([
+      expect.objectContaining({ stage: "p2pquake-ws-frame-dropped", frameLength: MAX_FRAME_LENGTH + 1 }),
+    ]);
+    expect(tagged(info, "[p2pquake-ws-raw-code]")).toHaveLength(1);
   });
 
   it("stops a message at the element whose handling fails", async () => {

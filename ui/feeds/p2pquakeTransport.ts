@@ -5,7 +5,7 @@
 import { serviceEndpoints } from "../bridge/endpoints";
 import { utcStamp } from "../model/records";
 import type { P2PQuakeItem } from "./p2pquakeNormalize";
-import { rawCodeRecord, writeDiagnostic, writeRawCodeRecord } from "../diagnostics/realtimeLog";
+import { rawCodeRecord, REALTIME_TAG, writeDiagnostic, writeRawCodeRecord } from "../diagnostics/realtimeLog";
 
 // @option codes the service accepts on /v2/history.
 export const ALLOWED_HISTORY_CODES: readonly number[] = [551, 552, 554, 555, 556, 561, 9611];
@@ -185,6 +185,12 @@ export interface P2PQuakeSocketOptions {
 
 export const WEBSOCKET_UNAVAILABLE_MESSAGE = "この環境ではWebSocketを利用できません";
 export const WEBSOCKET_ERROR_MESSAGE = "WebSocket接続エラー";
+export const OVERSIZED_FRAME_MESSAGE = "WebSocket受信データが大きすぎるため破棄しました";
+// The largest real frame is a detailed JMA report with every intensity station
+// of Japan (about 4,400 at some 60 characters each, 250,000 characters); a
+// frame eight times that is no bulletin, and reading it would stall the window.
+// @option longest WebSocket frame read, in characters (bytes for a binary frame).
+export const MAX_FRAME_LENGTH = 2 * 1024 * 1024;
 const PARSE_FAILURE_PREFIX = "WebSocket JSON解析失敗: ";
 const RECEIVE_FAILURE_MESSAGE = "WebSocket受信に失敗しました";
 
@@ -194,6 +200,14 @@ function messageItems(data: unknown): P2PQuakeItem[] {
     return value.filter((element): element is P2PQuakeItem => element !== null && typeof element === "object");
   }
   return value !== null && typeof value === "object" ? [value as P2PQuakeItem] : [];
+}
+
+/** Characters of a text frame, bytes of a binary one. */
+function frameLength(data: unknown): number {
+  if (typeof data === "string") return data.length;
+  const sized = data as { byteLength?: unknown; size?: unknown } | null;
+  const length = sized?.byteLength ?? sized?.size;
+  return typeof length === "number" ? length : 0;
 }
 
 function failureText(error: unknown): string {
@@ -232,6 +246,17 @@ export function openP2PQuakeSocket(
   socket.addEventListener("open", () => handlers.onOpen());
   socket.addEventListener("message", (event) => {
     handlers.onFrame?.();
+    const length = frameLength(event.data);
+    if (length > MAX_FRAME_LENGTH) {
+      writeDiagnostic("warn", REALTIME_TAG, {
+        stage: "p2pquake-ws-frame-dropped",
+        frameLength: length,
+        limit: MAX_FRAME_LENGTH,
+        receivedAt: utcStamp(now()),
+      });
+      handlers.onError(OVERSIZED_FRAME_MESSAGE);
+      return;
+    }
     try {
       for (const item of messageItems(event.data)) {
         const receivedAt = utcStamp(now());
