@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SPEECH_UNAVAILABLE } from "../bridge/speech";
 import { buildBeepWav } from "./beepWav";
 import { SENT, failed, type PlaybackResult } from "./playbackResult";
-import { SPEECH_RESULT_BOUND_MS, SpeechPlayback, wavDurationMs } from "./speechPlayback";
+import { SPEECH_RESULT_BOUND_MS, SpeechPlayback, speechReading, wavDurationMs } from "./speechPlayback";
 
 /** A 1 kHz, 16-bit mono PCM WAV of silence lasting `ms`. */
 function pcmWav(ms: number, dataSizeField?: number): ArrayBuffer {
@@ -159,5 +159,28 @@ describe("wavDurationMs", () => {
     ["not a WAV", new TextEncoder().encode("<!doctype html>").buffer as ArrayBuffer, 0],
   ])("%s", (_, bytes, ms) => {
     expect(wavDurationMs(bytes)).toBe(ms);
+  });
+});
+
+describe("speechReading", () => {
+  it.each([
+    [
+      "緊急地震速報。震源は宗谷地方北部。M5.5。最大震度5-。深さ10km。",
+      "緊急地震速報。震源は宗谷地方北部。マグニチュード5.5。最大震度5弱。深さ10km。",
+    ],
+    [
+      "緊急地震情報。震源は不明。M---。最大震度6+。深さ---。",
+      "緊急地震情報。震源は不明。マグニチュード不明。最大震度6強。深さ不明。",
+    ],
+    ["P2P地震感知速報。揺れの報告を検知しました。", "ピーツーピー地震感知速報。揺れの報告を検知しました。"],
+    ["最大震度4。最大震度7。", "最大震度4。最大震度7。"],
+  ])("%s", (text, reading) => {
+    expect(speechReading(text)).toBe(reading);
+  });
+
+  it("is what the synthesizer is given", async () => {
+    const synthesize = vi.fn(async () => pcmWav(10));
+    await new SpeechPlayback({ synthesize, play: async () => SENT }).speakText("最大震度5+。", 80);
+    expect(synthesize).toHaveBeenCalledWith("最大震度5強。");
   });
 });

@@ -29,6 +29,21 @@ export interface SpeechPlaybackOptions {
   now?: () => number;
 }
 
+// The texts are written for the screen; the synthesizer says "震度5-" as "5" and
+// "5+" as "5 plus", drops "---" and spells "M" and "P2P" letter by letter.
+const READINGS: readonly (readonly [RegExp, string])[] = [
+  [/震度([56])-/g, "震度$1弱"],
+  [/震度([56])\+/g, "震度$1強"],
+  [/\bM(?=\d|---)/g, "マグニチュード"],
+  [/---/g, "不明"],
+  [/P2P/g, "ピーツーピー"],
+];
+
+/** The text as it should be read aloud. */
+export function speechReading(text: string): string {
+  return READINGS.reduce((reading, [pattern, replacement]) => reading.replace(pattern, replacement), text);
+}
+
 function speechFailure(error: unknown): PlaybackResult {
   const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
   if (message === SPEECH_UNAVAILABLE) return failed(SPEECH_UNAVAILABLE);
@@ -93,7 +108,7 @@ export class SpeechPlayback {
     if (clampVolume(volume) === 0) return Promise.resolve(MUTED);
     // Synthesis starts now, even while an earlier utterance is still being heard.
     const synthesis = Promise.resolve()
-      .then(() => this.synthesize(text))
+      .then(() => this.synthesize(speechReading(text)))
       .then(
         (wav) => ({ wav }),
         (error: unknown) => ({ failure: speechFailure(error) }),
