@@ -3,6 +3,7 @@
 // rules themselves live in their own modules and hooks beside this file.
 
 import { useMemo, useState } from "react";
+import { AlertController } from "../alerting/alertController";
 import { EarthquakeFeed } from "../feeds/earthquakeFeed";
 import { TsunamiFeed } from "../feeds/tsunamiFeed";
 import { WorldFeed } from "../feeds/worldFeed";
@@ -27,6 +28,7 @@ import { SystemStatusPanelFrame } from "./PendingPanels";
 import { SettingsDrawerFrame } from "./SettingsDrawerFrame";
 import { TsunamiDetailModal } from "./TsunamiDetailModal";
 import { TsunamiPanel } from "./TsunamiPanel";
+import { useAlertController } from "./useAlertController";
 import { WorldEarthquakePanel } from "./WorldEarthquakePanel";
 import {
   findSelectedEarthquake,
@@ -64,8 +66,9 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const { settings } = useSettingsState(store);
   const [tsunamiFeed] = useState(() => new TsunamiFeed({ dataMode: feed.getSnapshot().dataMode }));
   const [worldFeed] = useState(() => new WorldFeed({ dataMode: feed.getSnapshot().dataMode }));
+  const [alertController] = useState(() => new AlertController());
   const { earthquakes, feedStatus, dataMode } = useEarthquakeFeed(feed);
-  const { tsunami, tsunamiStatus } = useTsunamiFeed(tsunamiFeed);
+  const { tsunami, tsunamiStatus, dummyScenario } = useTsunamiFeed(tsunamiFeed);
   const { worldEarthquakes, worldStatus, latestSignificantEvent } = useWorldFeed(worldFeed);
   const display = settings.display;
 
@@ -97,8 +100,20 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
 
   const { collapsed, toggle } = useAssistCollapse(tsunamiAlertActive);
   const flash = useMagnitudeFlash(shownEarthquakes);
-  // The alert controller, which keeps the notification history, is not owned by the root yet.
-  const tsunamiDetail = useTsunamiPopup(tsunami, tsunamiAlertActive, null);
+  // The controller sees the feeds' own records, never the reproduction test's. Its history, last
+  // notification, error and delay are for the drawer's status panel, which does not exist yet.
+  useAlertController(alertController, {
+    earthquakes,
+    tsunami,
+    worldEarthquakes,
+    dataMode,
+    displayMode: display.displayMode,
+    dummyScenario,
+    homeLocation: display.homeLocation,
+    notificationSettings: settings.notifications,
+    onNotificationSettingsChange: store.setNotificationSettings,
+  });
+  const tsunamiDetail = useTsunamiPopup(tsunami, tsunamiAlertActive, alertController.recordSystemHistory);
   const clearedTsunami = useClearedTsunamiNotice(tsunami);
   const tickerWorldEvent = useOverseasNotice(latestSignificantEvent);
   useRealtimeMetrics(selectedEarthquake, selectedLocation);

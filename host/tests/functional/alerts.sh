@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# An EEW arriving over the socket is announced once, through the real host:
+# one desktop notification on org.freedesktop.Notifications (title, body,
+# critical urgency), the alarm and the spoken text on a PulseAudio null sink.
+# The same item sent again, and read back by the history refill after a
+# dropped connection, announces nothing more.
+source "$TREMORA_FUNCTIONAL_LIB"
+
+repo="$(cd "$(dirname "$TREMORA_FUNCTIONAL_LIB")/../../.." && pwd)"
+
+# ---- observers: the notification bus and a private sound server
+monitor_log="$WORK/dbus-monitor.log"
+dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" >"$monitor_log" 2>&1 &
+background_pids+=($!)
+wait_for 30 "dbus-monitor" grep -qs "NameAcquired\|NameLost" "$monitor_log"
+
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$WORK/pulseaudio.log" \
+  --load=module-native-protocol-unix --load="module-null-sink sink_name=tremora_sink" --load=module-always-sink \
+  >/dev/null 2>&1 &
+background_pids+=($!)
+sound_server_up() { pactl info >/dev/null 2>&1; }
+wait_for 30 "the sound server" sound_server_up
+pactl set-default-sink tremora_sink
+RATE=8000
+parec -d tremora_sink.monitor --format=s16le --rate=$RATE --channels=1 --raw >"$WORK/sink.raw" &
+recorder=$!
+background_pids+=($recorder)
+
+# ---- the fake P2PQuake service, driven through its control API
+node "$repo/tests/fakes/p2pquakeServer.mjs" >"$WORK/fake.json" 2>"$WORK/fake.log" &
+background_pids+=($!)
+wait_for 30 "the fake service" grep -qs wsUrl "$WORK/fake.json"
+api=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).apiBase)' "$WORK/fake.json")
+ws=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).wsUrl)' "$WORK/fake.json")
+# control ACTION [FILE]: a POST to the fake service's control API, FILE as the body.
+control() {
+  node -e '
+    const [url, file] = process.argv.slice(1);
+    const body = file ? require("fs").readFileSync(file) : "";
+    fetch(url, { method: "POST", body }).then((r) => process.exit(r.ok ? 0 : 1), () => process.exit(1));
+  ' "$api/__control/$1" "${2:-}"
+}
+# count_requests KIND: the earthquake feed's history reads (the tsunami poll asks
+# for 552 alone), or the accepted socket upgrades, that the fake service has seen.
+count_requests() {
+  node -e '
+    const [url, kind] = process.argv.slice(1);
+    const counted = (r) => (kind === "websocket" ? r.accepted : r.query.codes.includes("551"));
+    fetch(url).then((r) => r.json()).then((all) => console.log(all.filter((r) => r.kind === kind && counted(r)).length));
+  ' "$api/__control/requests" "$1"
+}
+
+# start_monitoring: the application on the fake service, its socket open and the first read done.
+start_monitoring() {
+  local sockets histories
+  sockets=$(count_requests websocket)
+  histories=$(count_requests history)
+  start_app "$TREMORA_APP" --p2pquake-api "$api" --p2pquake-ws="$ws" --usgs http://127.0.0.1:65535 \
+    --geocoder http://127.0.0.1:65535 --tiles 'http://127.0.0.1:65535/{z}/{x}/{y}{r}.png'
+  socket_open() { [ "$(count_requests websocket)" -gt "$sockets" ] && [ "$(count_requests history)" -gt "$histories" ]; }
+  wait_for 120 "the page's socket and first history read" socket_open
+  # Let the first evaluation take its baseline.
+  sleep 2
+}
+
+# eew_item FILE ID: the recorded Soya EEW (forecast 5-) as event ID, moved to now so that it is fresh.
+eew_item() {
+  node --input-type=module -e '
+    import { readFileSync, writeFileSync } from "node:fs";
+    const [item] = JSON.parse(readFileSync(process.argv[1], "utf8"));
+    const jst = (ms) => new Date(ms + 9 * 3600e3).toISOString().slice(0, 19).replace("T", " ").replaceAll("-", "/");
+    const now = Date.now();
+    item.id = `${item.id}-${process.argv[3]}`;
+    item.issue.eventId = process.argv[3];
+    item.earthquake.originTime = jst(now - 15e3);
+    item.earthquake.arrivalTime = jst(now - 5e3);
+    item.issue.time = jst(now - 2e3);
+    item.time = jst(now);
+    writeFileSync(process.argv[2], JSON.stringify(item));
+  ' "$repo/tests/fixtures/p2pquake/p2pquake-556-eew-20220811-soya.json" "$1" "$2"
+}
+
+start_monitoring
+eew_item "$WORK/eew.json" first
+
+# The service delivers it twice over the socket.
+control "push?copies=2" "$WORK/eew.json"
+
+# wait_for evaluates its command on every try: the counts are read afresh.
+notify_calls() { grep -c 'member=Notify' "$monitor_log" || true; }
+notified() { [ "$(notify_calls)" -ge 1 ]; }
+wait_for 60 "a Notify call" notified
+delivered() { grep -F '[notification] {"stage":"delivered"' "$APP_LOG" | sed 's/.*\[notification\] //'; }
+has_delivery() { [ -n "$(delivered)" ]; }
+wait_for 60 "the delivery's history entry" has_delivery
+entry=$(delivered | head -n1)
+echo "delivered: $entry"
+field() { node -e 'const v = JSON.parse(process.argv[1])[process.argv[2]]; console.log(typeof v === "string" ? v : JSON.stringify(v))' "$1" "$2"; }
+for channel in popupStatus soundStatus speechStatus; do
+  [ "$(field "$entry" "$channel")" = sent ] || fail "$channel was $(field "$entry" "$channel"): $entry"
+done
+
+# What reached the bus: the application's name, the title, the body, urgency critical.
+notify=$(grep -A 40 'member=Notify' "$monitor_log")
+grep -q 'string "Tremora"' <<<"$notify" || fail "the notification does not carry the application's name"
+grep -qF 'string "Tremora：国内地震"' <<<"$notify" || fail "title missing: $notify"
+grep -qF '宗谷地方北部 M5.5 最大震度5-' <<<"$notify" || fail "body missing: $notify"
+grep -A1 'string "urgency"' <<<"$notify" | grep -q 'byte 2' || fail "urgency is not critical: $notify"
+
+# Sent again over the socket, then dropped and refilled from the history.
+raw_lines() { grep -c '\[p2pquake-ws-raw-code\]' "$APP_LOG" || true; }
+before=$(raw_lines)
+control push "$WORK/eew.json"
+third_copy_in() { [ "$(raw_lines)" -gt "$before" ]; }
+wait_for 60 "the third copy to reach the page" third_copy_in
+sockets=$(count_requests websocket)
+histories=$(count_requests history)
+control drop
+reopened() { [ "$(count_requests websocket)" -gt "$sockets" ] && [ "$(count_requests history)" -gt "$histories" ]; }
+wait_for 60 "the reconnection and the history refill" reopened
+sleep 5
+
+[ "$(notify_calls)" -eq 1 ] || fail "expected one Notify call, saw $(notify_calls)"
+[ "$(delivered | wc -l)" -eq 1 ] || fail "expected one delivery: $(delivered)"
+
+# The speech was heard. In normal mode nothing but the alarm and the speech
+# plays: the alarm (2.55 s) opens the recording's first burst, and what sounds
+# from 3 s after its start on is the speech, which lasts several seconds.
+speech=$(grep -F '[notification] {"stage":"speech-played"' "$APP_LOG" | head -n1 | sed 's/.*\[notification\] //')
+[ -n "$speech" ] || fail "no speech was played"
+[ "$(field "$speech" status)" = sent ] || fail "speech: $speech"
+stop_app || fail "SIGTERM ended the application with status $?"
+kill "$recorder"
+
+# Seconds of 50 ms windows above -45 dBFS: before the alarm, in it, and after it.
+read -r alarm_at loud_after <<<"$(od -An -v -td2 -w2 "$WORK/sink.raw" | awk -v rate=$RATE '
+  BEGIN { window = rate / 20; threshold = 32768 * 10 ^ (-45 / 20) }
+  { sum += $1 * $1; n++ }
+  n == window {
+    t = i++ * 0.05
+    if (sqrt(sum / n) > threshold) { if (first == "") first = t; if (t >= first + 3) after += 0.05 }
+    sum = 0; n = 0
+  }
+  END { printf "%s %.2f\n", first == "" ? -1 : first, after }')"
+echo "alarm from ${alarm_at} s of the recording; ${loud_after} s of sound after it"
+[ "$alarm_at" != -1 ] || fail "nothing was heard on the sink"
+awk -v s="$loud_after" 'BEGIN { exit !(s >= 3) }' || fail "only ${loud_after} s of speech were heard"
+
+# Without a speech engine the speech fails and says so in the entry; popup
+# and alarm go out all the same. After the restart the first EEW is only a
+# record of the history: not announced again.
+export TREMORA_TEST_OPEN_JTALK="$WORK/no-open-jtalk"
+start_monitoring
+eew_item "$WORK/eew2.json" second
+control push "$WORK/eew2.json"
+twice_notified() { [ "$(notify_calls)" -ge 2 ]; }
+wait_for 60 "the second EEW's Notify call" twice_notified
+wait_for 60 "the second EEW's history entry" has_delivery
+entry=$(delivered | head -n1)
+echo "delivered without speech: $entry"
+[ "$(field "$entry" popupStatus)/$(field "$entry" soundStatus)" = sent/sent ] || fail "popup or alarm: $entry"
+[ "$(field "$entry" speechStatus)" = failed ] || fail "speech did not fail: $entry"
+[ "$(field "$entry" errorMessage)" = "音声合成を利用できません" ] || fail "error: $entry"
+sleep 3
+[ "$(notify_calls)" -eq 2 ] || fail "expected two Notify calls in all, saw $(notify_calls)"
+stop_app || fail "SIGTERM ended the application with status $?"
+
+echo "alerts: ok"
