@@ -1,8 +1,9 @@
-// The links panel: the official information sites, then (in the normal
-// display mode) the pages of the services this application is built on, and
-// the credits of the voice and the data it really uses, in both modes: the
-// voice speaks in the normal mode and plays its clips in the character mode.
-// Every link is an outside link: the host hands it to the system browser.
+// The links panel: the official information sites, the credits of the voice
+// and the data this application really uses (in both modes: the voice speaks
+// in the normal mode and plays its clips in the character mode), and in the
+// normal mode the pages of the services it is built on, in the header's spare
+// width, since the panel is only a few lines high. Every link is an outside
+// link: the host hands it to the system browser.
 
 import { PanelFrame } from "../components/PanelFrame";
 import {
@@ -57,10 +58,15 @@ function CreditLine({ parts }: { parts: readonly CreditPart[] }) {
 
 export function InformationLinksPanel({ links, showCharacterVoiceCredit }: InformationLinksPanelProps) {
   return (
-    <PanelFrame title="公式情報リンク" number="6" accent="blue" className="area-links">
+    <PanelFrame
+      title="公式情報リンク"
+      number="6"
+      accent="blue"
+      className="area-links"
+      actions={showCharacterVoiceCredit ? undefined : <LinkButtons title="開発者情報" links={DEVELOPER_LINKS} />}
+    >
       <div className="links-panel">
         <LinkButtons title="公式情報" links={shownOfficialLinks(links)} />
-        {!showCharacterVoiceCredit && <LinkButtons title="開発者情報" links={DEVELOPER_LINKS} />}
         <div className="character-voice-credit">
           <CreditLine parts={VOICE_CREDIT} />
           <CreditLine parts={DATA_CREDIT} />

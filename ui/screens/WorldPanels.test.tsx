@@ -223,10 +223,12 @@ describe("InformationLinksPanel", () => {
     ]);
     expect(linksOf(screen.getByRole("region", { name: "開発者情報" })).map(([label]) => label)).toEqual([
       "P2P地震情報",
-      "USGS リアルタイムフィード",
-      "国土地理院 地球地図日本",
+      "USGS フィード",
+      "国土地理院",
       "音声 tohoku-f01",
     ]);
+    // The panel is a few lines high: the developer links use the header's spare width.
+    expect(panel.querySelector(".panel__actions section")?.getAttribute("aria-label")).toBe("開発者情報");
     expect(panel.textContent).not.toContain("各自治体");
     expect(panel.textContent).not.toContain(DISCLAIMER_TEXT);
     expect(panel.querySelector(".character-voice-credit")).not.toBeNull();
@@ -237,8 +239,8 @@ describe("InformationLinksPanel", () => {
     expect(screen.queryByRole("region", { name: "開発者情報" })).toBeNull();
     const lines = [...document.querySelectorAll(".character-voice-credit__line")].map((line) => line.textContent);
     expect(lines).toEqual([
-      "音声：HTS voice「tohoku-f01」 Copyright (c) 2015 Intelligent Communication Network (Ito-Nose) Laboratory, " +
-        "Tohoku University（CC BY 4.0）。キャラクター音声と読み上げは、この音声から Open JTalk で合成しています。",
+      "音声：HTS voice「tohoku-f01」（CC BY 4.0）から Open JTalk でキャラクター音声と読み上げを合成 / " +
+        "Copyright (c) 2015 Intelligent Communication Network (Ito-Nose) Laboratory, Tohoku University",
       "データ：P2P地震情報（気象庁の発表を中継）、USGS リアルタイムフィード / 海岸線：「地球地図日本」（国土地理院）" +
         "を加工して作成 / 地図：© OpenStreetMap contributors © CARTO",
     ]);

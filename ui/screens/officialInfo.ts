@@ -53,12 +53,8 @@ export function shownOfficialLinks(links: readonly OfficialLink[]): OfficialLink
 /** The pages of the services and data this application is built on. */
 export const DEVELOPER_LINKS: readonly InformationLink[] = Object.freeze([
   { id: "p2pquake", label: "P2P地震情報", url: "https://www.p2pquake.net/" },
-  {
-    id: "usgs-feed",
-    label: "USGS リアルタイムフィード",
-    url: "https://earthquake.usgs.gov/earthquakes/feed/v1.0/geojson.php",
-  },
-  { id: "gsi-global-map", label: "国土地理院 地球地図日本", url: "https://www.gsi.go.jp/kankyochiri/gm_jpn.html" },
+  { id: "usgs-feed", label: "USGS フィード", url: "https://earthquake.usgs.gov/earthquakes/feed/v1.0/geojson.php" },
+  { id: "gsi-global-map", label: "国土地理院", url: "https://www.gsi.go.jp/kankyochiri/gm_jpn.html" },
   { id: "voice-tohoku-f01", label: "音声 tohoku-f01", url: "https://github.com/icn-lab/htsvoice-tohoku-f01" },
 ]);
 
@@ -68,13 +64,13 @@ export interface CreditPart {
   url?: string;
 }
 
-// The voice every clip and every spoken text is made from, as its licence asks to credit it.
+// The voice every clip and every spoken text is made from, as its licence asks
+// to credit it; what matters most comes first, where a narrow panel shows it.
 export const VOICE_CREDIT: readonly CreditPart[] = Object.freeze([
-  {
-    text: "音声：HTS voice「tohoku-f01」 Copyright (c) 2015 Intelligent Communication Network (Ito-Nose) Laboratory, Tohoku University（",
-  },
+  { text: "音声：HTS voice「tohoku-f01」（" },
   { text: "CC BY 4.0", url: "https://creativecommons.org/licenses/by/4.0/" },
-  { text: "）。キャラクター音声と読み上げは、この音声から Open JTalk で合成しています。" },
+  { text: "）から Open JTalk でキャラクター音声と読み上げを合成 / " },
+  { text: "Copyright (c) 2015 Intelligent Communication Network (Ito-Nose) Laboratory, Tohoku University" },
 ]);
 
 export const DATA_CREDIT: readonly CreditPart[] = Object.freeze([
@@ -86,7 +82,3 @@ export const DATA_CREDIT: readonly CreditPart[] = Object.freeze([
   { text: "国土地理院", url: "https://www.gsi.go.jp/kankyochiri/gm_jpn.html" },
   { text: "）を加工して作成 / 地図：© OpenStreetMap contributors © CARTO" },
 ]);
-
-export function creditText(parts: readonly CreditPart[]): string {
-  return parts.map((part) => part.text).join("");
-}
