@@ -441,7 +441,9 @@ export class AlertController {
     };
     for (const candidate of candidates) (accepts(candidate) ? accepted : rejected).push(candidate);
 
-    for (const candidate of rejected) this.regionFollowup(candidate, related(candidate), settings, inputs.displayMode);
+    const tracked = (candidate: NotificationCandidate) =>
+      this.regionTracked(candidate, related(candidate), settings, inputs.displayMode);
+    for (const candidate of rejected) this.regionFollowup(candidate, tracked(candidate), settings.soundVolumePercent);
     rememberSkipped(rejected);
 
     if (accepted.length === 0) {
@@ -453,7 +455,7 @@ export class AlertController {
     for (const candidate of accepted) {
       const record = related(candidate);
       this.markDispatched(candidate, record);
-      this.regionBookkeeping(candidate, record, settings, inputs.displayMode);
+      this.regionBookkeeping(candidate, tracked(candidate));
       if (newest && isWebSocketDelivered(newest)) writeRealtimeRecord(dispatchRecord(candidate, newest, now));
     }
     this.deliver(accepted, settings, inputs.displayMode);
@@ -505,45 +507,39 @@ export class AlertController {
   // Region voice follow-up: an EEW first voiced before its place was known
   // says the place once, when a later report names one with a region clip.
 
-  private followsRegion(
+  /** The voice key of an EEW the follow-up tracks, or null when it is none of its business. */
+  private regionTracked(
     candidate: NotificationCandidate,
     record: EarthquakeEvent | undefined,
     settings: NotificationSettings,
     displayMode: DisplayMode,
-  ): record is EarthquakeEvent {
-    return (
+  ): { key: string; record: EarthquakeEvent } | null {
+    const tracked =
       characterVoiceActive(settings, displayMode) &&
       candidate.type === "earthquake" &&
       record !== undefined &&
       isWebSocketDelivered(record) &&
-      isEarthquakeEarlyWarning(record)
-    );
+      isEarthquakeEarlyWarning(record);
+    return tracked ? { key: voiceKey(record), record } : null;
   }
 
-  private regionBookkeeping(
-    candidate: NotificationCandidate,
-    record: EarthquakeEvent | undefined,
-    settings: NotificationSettings,
-    displayMode: DisplayMode,
-  ): void {
-    if (!this.followsRegion(candidate, record, settings, displayMode)) return;
-    const key = voiceKey(record);
+  private regionBookkeeping(candidate: NotificationCandidate, tracked: { key: string } | null): void {
+    if (!tracked) return;
     if (hasRegionVoice(candidate)) {
-      this.regionPlayed.add(key);
-      this.regionAwaiting.delete(key);
-    } else if (!this.regionPlayed.has(key)) {
-      this.regionAwaiting.add(key);
+      this.regionPlayed.add(tracked.key);
+      this.regionAwaiting.delete(tracked.key);
+    } else if (!this.regionPlayed.has(tracked.key)) {
+      this.regionAwaiting.add(tracked.key);
     }
   }
 
   private regionFollowup(
     candidate: NotificationCandidate,
-    record: EarthquakeEvent | undefined,
-    settings: NotificationSettings,
-    displayMode: DisplayMode,
+    tracked: { key: string; record: EarthquakeEvent } | null,
+    volume: number,
   ): void {
-    if (!this.followsRegion(candidate, record, settings, displayMode)) return;
-    const key = voiceKey(record);
+    if (!tracked) return;
+    const { key, record } = tracked;
     const name = candidate.characterVoiceRegionName?.trim() || record.hypocenter?.name || "";
     const followupKey = `character-region-followup:${key}:${name}`;
     if (
@@ -561,7 +557,7 @@ export class AlertController {
     writeDiagnostic("info", `${NOTIFICATION_TAG} character region followup voice`, followup);
     writeRealtimeRecord(followup);
     passToJudgmentHook(followup);
-    const result = this.playRegion(candidate, settings.soundVolumePercent);
+    const result = this.playRegion(candidate, volume);
     const outcome = followupResultRecord(followup, result);
     writeDiagnostic("info", `${NOTIFICATION_TAG} character region followup voice result`, outcome);
     passToRealtimeLogHook(outcome);

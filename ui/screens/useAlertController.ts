@@ -3,8 +3,8 @@ import type { AlertController, AlertControllerSnapshot, AlertInputs } from "../a
 
 /**
  * Runs the alert controller while the root is mounted and hands it the
- * inputs whenever one of them changes; returns what it publishes (history,
- * last notification, error, delay) for the screens.
+ * current inputs; returns what it publishes (history, last notification,
+ * error, delay) for the screens.
  */
 export function useAlertController(controller: AlertController, inputs: AlertInputs): AlertControllerSnapshot {
   useEffect(
@@ -17,44 +17,10 @@ export function useAlertController(controller: AlertController, inputs: AlertInp
     [controller],
   );
 
-  const {
-    earthquakes,
-    tsunami,
-    worldEarthquakes,
-    dataMode,
-    displayMode,
-    dummyScenario,
-    homeLocation,
-    notificationSettings,
-    onNotificationSettingsChange,
-  } = inputs;
-  useEffect(
-    function evaluateAlerts() {
-      controller.update({
-        earthquakes,
-        tsunami,
-        worldEarthquakes,
-        dataMode,
-        displayMode,
-        dummyScenario,
-        homeLocation,
-        notificationSettings,
-        onNotificationSettingsChange,
-      });
-    },
-    [
-      controller,
-      earthquakes,
-      tsunami,
-      worldEarthquakes,
-      dataMode,
-      displayMode,
-      dummyScenario,
-      homeLocation,
-      notificationSettings,
-      onNotificationSettingsChange,
-    ],
-  );
+  // Every render hands the inputs over; the controller itself evaluates only when one of them changed.
+  useEffect(function updateAlertInputs() {
+    controller.update(inputs);
+  });
 
   return useSyncExternalStore(controller.subscribe, controller.getSnapshot);
 }
