@@ -10,7 +10,8 @@
 import type { ServiceEndpoints } from "../bridge/endpoints";
 import { DEMO_TSUNAMI_BULLETINS, isTsunamiDemoScenario, type TsunamiDemoScenario } from "../demo/demoData";
 import { utcStamp, type DataMode, type TsunamiFeedStatus, type TsunamiStatus } from "../model/records";
-import { STATUS_CLOCK_MS, systemClock, type FeedClock } from "./earthquakeFeed";
+import { systemClock, type FeedClock } from "./earthquakeFeed";
+import { PolledFeed } from "./polledFeed";
 import { TSUNAMI_FAILURE_MESSAGE, tsunamiFeedStatus, type TsunamiFetchState } from "./tsunamiFeedStatus";
 import { noTsunamiBulletin, normalizeTsunamiItems } from "./tsunamiNormalize";
 import { fetchTsunamiHistory, TsunamiClientError, TSUNAMI_ITEMS_PER_REQUEST } from "./tsunamiTransport";
@@ -60,27 +61,26 @@ function liveState(scenario: TsunamiDemoScenario): TsunamiFetchState {
   return { ...dummyState(scenario), dataMode: "live", lastFetchedAt: null };
 }
 
-export class TsunamiFeed {
-  private readonly pollMs: number;
+function pollPeriodMs(seconds: number | undefined): number {
+  const given = seconds ?? TSUNAMI_POLL_SECONDS;
+  return Number.isFinite(given) && given > 0 ? given * 1000 : TSUNAMI_POLL_SECONDS * 1000;
+}
+
+export class TsunamiFeed extends PolledFeed<TsunamiFeedSnapshot> {
   private readonly endpoints: TsunamiFeedOptions["endpoints"];
-  private readonly clock: FeedClock;
   private readonly fetchImpl: typeof fetch | undefined;
-  private readonly listeners = new Set<TsunamiFeedListener>();
 
   private state: TsunamiFetchState;
   private record: TsunamiStatus;
-  private snapshot: TsunamiFeedSnapshot;
-  private running = false;
-  private pollTimer: unknown = null;
-  private statusTimer: unknown = null;
-  private inFlight: AbortController | null = null;
-  private lastManualRefreshMs: number | null = null;
 
   constructor(options: TsunamiFeedOptions = {}) {
-    const seconds = options.pollIntervalSeconds ?? TSUNAMI_POLL_SECONDS;
-    this.pollMs = Number.isFinite(seconds) && seconds > 0 ? seconds * 1000 : TSUNAMI_POLL_SECONDS * 1000;
+    super(
+      options.clock ?? systemClock,
+      pollPeriodMs(options.pollIntervalSeconds),
+      MANUAL_REFRESH_SPACING_MS,
+      "tsunamiStatus",
+    );
     this.endpoints = options.endpoints;
-    this.clock = options.clock ?? systemClock;
     this.fetchImpl = options.fetch;
     if ((options.dataMode ?? "live") === "dummy") {
       this.state = dummyState(INITIAL_SCENARIO);
@@ -95,44 +95,13 @@ export class TsunamiFeed {
   // -------------------------------------------------------------------------
   // Public surface
 
-  // Bound once, so a subscriber such as useSyncExternalStore sees the same functions on every render.
-  getSnapshot = (): TsunamiFeedSnapshot => this.snapshot;
-
-  subscribe = (listener: TsunamiFeedListener): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
-
-  /** Begins the current mode's work; calling it again does nothing. */
-  start(): void {
-    if (this.running) return;
-    this.running = true;
-    this.statusTimer = this.clock.setInterval(() => this.publish(), STATUS_CLOCK_MS);
-    if (this.state.dataMode === "live") this.startPolling();
-  }
-
-  /** Cancels the timers and any fetch; calling it again does nothing. */
-  stop(): void {
-    if (!this.running) return;
-    this.running = false;
-    if (this.statusTimer !== null) this.clock.clearInterval(this.statusTimer);
-    this.statusTimer = null;
-    this.stopPolling();
-    this.publish();
-  }
-
   /** A manual refresh: a fetch now in live mode (at most one per spacing), the demo record again in dummy mode. */
   refresh(): void {
     if (this.state.dataMode === "dummy") {
       this.applyScenario(this.state.dummyScenario as TsunamiDemoScenario);
       return;
     }
-    const now = this.clock.now();
-    if (this.lastManualRefreshMs !== null && now - this.lastManualRefreshMs < MANUAL_REFRESH_SPACING_MS) return;
-    this.lastManualRefreshMs = now;
-    if (this.running) this.fetchNow();
+    this.refreshNow();
   }
 
   /** Unknown names are ignored: the scenario stays as it is. */
@@ -144,7 +113,7 @@ export class TsunamiFeed {
     }
     this.state = { ...this.state, dummyScenario: name };
     this.publish();
-    if (this.running) this.startPolling();
+    this.restartPolling();
   }
 
   setDataMode(mode: DataMode): void {
@@ -157,13 +126,13 @@ export class TsunamiFeed {
     this.state = liveState(this.state.dummyScenario as TsunamiDemoScenario);
     this.record = noTsunamiBulletin(this.clock.now());
     this.publish();
-    if (this.running) this.startPolling();
+    this.restartPolling();
   }
 
   // -------------------------------------------------------------------------
-  // Publishing
+  // The polled feed's parts
 
-  private buildSnapshot(): TsunamiFeedSnapshot {
+  protected buildSnapshot(): TsunamiFeedSnapshot {
     return {
       tsunami: this.record,
       tsunamiStatus: tsunamiFeedStatus(this.state, this.record, this.clock.now()),
@@ -171,16 +140,13 @@ export class TsunamiFeed {
     };
   }
 
-  /** Publishes when the record or any status field changed; the clock tick calls it every second. */
-  private publish(): void {
-    const previous = this.snapshot;
-    const next = this.buildSnapshot();
-    const statusChanged = (Object.keys(next.tsunamiStatus) as (keyof TsunamiFeedStatus)[]).some(
-      (key) => next.tsunamiStatus[key] !== previous.tsunamiStatus[key],
-    );
-    if (!statusChanged && next.tsunami === previous.tsunami && next.dummyScenario === previous.dummyScenario) return;
-    this.snapshot = { ...next, tsunamiStatus: statusChanged ? next.tsunamiStatus : previous.tsunamiStatus };
-    for (const listener of [...this.listeners]) listener(this.snapshot);
+  protected isPolling(): boolean {
+    return this.state.dataMode === "live";
+  }
+
+  // The last error stays while a fetch runs: while every fetch fails, the panel keeps saying why.
+  protected setLoading(isLoading: boolean): void {
+    this.state = { ...this.state, isLoading };
   }
 
   // -------------------------------------------------------------------------
@@ -196,48 +162,18 @@ export class TsunamiFeed {
   // -------------------------------------------------------------------------
   // Live polling
 
-  /** One fetch now, then one every period; the period does not wait for a slow fetch. */
-  private startPolling(): void {
-    this.stopPolling();
-    this.pollTimer = this.clock.setInterval(() => this.fetchNow(), this.pollMs);
-    this.fetchNow();
-  }
-
-  private stopPolling(): void {
-    if (this.pollTimer !== null) this.clock.clearInterval(this.pollTimer);
-    this.pollTimer = null;
-    const fetching = this.inFlight;
-    this.inFlight = null;
-    fetching?.abort();
-    if (fetching) this.state = { ...this.state, isLoading: false };
-  }
-
-  private fetchNow(): void {
-    // A newer fetch supersedes one in flight.
-    this.inFlight?.abort();
-    const controller = new AbortController();
-    this.inFlight = controller;
-    // The last error stays until this fetch ends: while every fetch fails, the panel keeps saying why.
-    this.state = { ...this.state, isLoading: true };
-    this.publish();
-    void this.completeFetch(controller);
-  }
-
-  private async completeFetch(controller: AbortController): Promise<void> {
-    let record: TsunamiStatus;
+  protected async runFetch(controller: AbortController): Promise<void> {
+    let items: unknown[];
     try {
-      const items = await fetchTsunamiHistory({
+      items = await fetchTsunamiHistory({
         limit: TSUNAMI_ITEMS_PER_REQUEST,
         signal: controller.signal,
         apiBase: this.endpoints?.p2pquakeApi,
         fetch: this.fetchImpl,
       });
-      if (this.inFlight !== controller) return;
-      record = normalizeTsunamiItems(items, this.clock.now());
     } catch (error) {
       // A cancelled or superseded fetch changes nothing.
-      if (this.inFlight !== controller) return;
-      this.inFlight = null;
+      if (!this.settle(controller)) return;
       const nowMs = this.clock.now();
       this.state = {
         ...this.state,
@@ -249,11 +185,11 @@ export class TsunamiFeed {
       this.publish();
       return;
     }
-    this.inFlight = null;
+    if (!this.settle(controller)) return;
     const nowMs = this.clock.now();
     const fetchedAt = utcStamp(nowMs);
     // Replaced even when unchanged: every successful poll is a publication.
-    this.record = record;
+    this.record = normalizeTsunamiItems(items, nowMs);
     this.state = {
       ...this.state,
       isLoading: false,

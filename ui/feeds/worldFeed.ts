@@ -11,7 +11,8 @@
 import type { ServiceEndpoints } from "../bridge/endpoints";
 import { DEMO_WORLD_EARTHQUAKES } from "../demo/demoData";
 import { utcStamp, type DataMode, type WorldEarthquake, type WorldFeedStatus } from "../model/records";
-import { STATUS_CLOCK_MS, systemClock, type FeedClock } from "./earthquakeFeed";
+import { systemClock, type FeedClock } from "./earthquakeFeed";
+import { PolledFeed } from "./polledFeed";
 import { fetchUsgsSummary, USGSClientError } from "./usgsTransport";
 import { WORLD_EMPTY_MESSAGE, WORLD_FAILURE_MESSAGE, worldFeedStatus, type WorldFetchState } from "./worldFeedStatus";
 import { findSignificantEvent, parseUsgsFeed, worldIdentity } from "./worldNormalize";
@@ -37,8 +38,6 @@ export interface WorldFeedSnapshot {
   dataMode: DataMode;
 }
 
-export type WorldFeedListener = (snapshot: WorldFeedSnapshot) => void;
-
 const NO_EARTHQUAKES: readonly WorldEarthquake[] = Object.freeze([]);
 
 function initialState(dataMode: DataMode): WorldFetchState {
@@ -53,11 +52,9 @@ function initialState(dataMode: DataMode): WorldFetchState {
   };
 }
 
-export class WorldFeed {
+export class WorldFeed extends PolledFeed<WorldFeedSnapshot> {
   private readonly endpoints: WorldFeedOptions["endpoints"];
-  private readonly clock: FeedClock;
   private readonly fetchImpl: typeof fetch | undefined;
-  private readonly listeners = new Set<WorldFeedListener>();
 
   private state: WorldFetchState;
   private list: readonly WorldEarthquake[];
@@ -65,17 +62,10 @@ export class WorldFeed {
   /** Identities of every record of every successful fetch; empty until the first one. */
   private seen = new Set<string>();
   private hasSucceeded = false;
-  private snapshot: WorldFeedSnapshot;
-  private running = false;
-  private pollTimer: unknown = null;
-  private pollStartedMs = 0;
-  private statusTimer: unknown = null;
-  private inFlight: AbortController | null = null;
-  private lastManualRefreshMs: number | null = null;
 
   constructor(options: WorldFeedOptions = {}) {
+    super(options.clock ?? systemClock, WORLD_POLL_MS, WORLD_MANUAL_REFRESH_SPACING_MS, "worldStatus");
     this.endpoints = options.endpoints;
-    this.clock = options.clock ?? systemClock;
     this.fetchImpl = options.fetch;
     const mode = options.dataMode ?? "live";
     this.state = initialState(mode);
@@ -86,44 +76,10 @@ export class WorldFeed {
   // -------------------------------------------------------------------------
   // Public surface
 
-  // Bound once, so a subscriber such as useSyncExternalStore sees the same functions on every render.
-  getSnapshot = (): WorldFeedSnapshot => this.snapshot;
-
-  subscribe = (listener: WorldFeedListener): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
-
-  /** Begins the current mode's work; calling it again does nothing. */
-  start(): void {
-    if (this.running) return;
-    this.running = true;
-    this.statusTimer = this.clock.setInterval(() => this.publish(), STATUS_CLOCK_MS);
-    if (this.state.dataMode === "live") this.startPolling();
-  }
-
-  /** Cancels the timers and any fetch; calling it again does nothing. */
-  stop(): void {
-    if (!this.running) return;
-    this.running = false;
-    if (this.statusTimer !== null) this.clock.clearInterval(this.statusTimer);
-    this.statusTimer = null;
-    this.stopPolling();
-    this.publish();
-  }
-
   /** A manual refresh: a fetch now in live mode (at most one per spacing), the demo list again in dummy mode. */
   refresh = (): void => {
-    if (this.state.dataMode === "dummy") {
-      this.enterDummy();
-      return;
-    }
-    const now = this.clock.now();
-    if (this.lastManualRefreshMs !== null && now - this.lastManualRefreshMs < WORLD_MANUAL_REFRESH_SPACING_MS) return;
-    this.lastManualRefreshMs = now;
-    if (this.running) this.fetchNow();
+    if (this.state.dataMode === "dummy") this.enterDummy();
+    else this.refreshNow();
   };
 
   setDataMode(mode: DataMode): void {
@@ -140,13 +96,13 @@ export class WorldFeed {
     this.list = NO_EARTHQUAKES;
     this.significant = null;
     this.publish();
-    if (this.running) this.startPolling();
+    this.restartPolling();
   }
 
   // -------------------------------------------------------------------------
-  // Publishing
+  // The polled feed's parts
 
-  private buildSnapshot(): WorldFeedSnapshot {
+  protected buildSnapshot(): WorldFeedSnapshot {
     return {
       worldEarthquakes: this.list,
       worldStatus: worldFeedStatus(this.state, this.list.length, this.clock.now()),
@@ -155,25 +111,14 @@ export class WorldFeed {
     };
   }
 
-  /** Publishes when the list, the event or any status field changed; the clock tick calls it every second. */
-  private publish(): void {
-    const previous = this.snapshot;
-    const next = this.buildSnapshot();
-    const statusChanged = (Object.keys(next.worldStatus) as (keyof WorldFeedStatus)[]).some(
-      (key) => next.worldStatus[key] !== previous.worldStatus[key],
-    );
-    const unchanged =
-      !statusChanged &&
-      next.worldEarthquakes === previous.worldEarthquakes &&
-      next.latestSignificantEvent === previous.latestSignificantEvent &&
-      next.dataMode === previous.dataMode;
-    if (unchanged) return;
-    this.snapshot = { ...next, worldStatus: statusChanged ? next.worldStatus : previous.worldStatus };
-    for (const listener of [...this.listeners]) listener(this.snapshot);
+  protected isPolling(): boolean {
+    return this.state.dataMode === "live";
   }
 
-  // -------------------------------------------------------------------------
-  // Dummy mode
+  // The last error stays while a fetch runs: while every fetch fails, the panel keeps saying why.
+  protected setLoading(isLoading: boolean): void {
+    this.state = { ...this.state, isLoading };
+  }
 
   private enterDummy(): void {
     this.stopPolling();
@@ -186,57 +131,17 @@ export class WorldFeed {
   // -------------------------------------------------------------------------
   // Live polling
 
-  /** One fetch now, then one every period; the period does not wait for a slow fetch. */
-  private startPolling(): void {
-    this.stopPolling();
-    this.pollStartedMs = this.clock.now();
-    this.pollTimer = this.clock.setInterval(() => this.fetchNow(), WORLD_POLL_MS);
-    this.fetchNow();
-  }
-
-  private stopPolling(): void {
-    if (this.pollTimer !== null) this.clock.clearInterval(this.pollTimer);
-    this.pollTimer = null;
-    const fetching = this.inFlight;
-    this.inFlight = null;
-    fetching?.abort();
-    if (fetching) this.state = { ...this.state, isLoading: false };
-  }
-
-  /**
-   * When the period fires next. Failures keep the same period, so the
-   * announced instant is the one the next fetch really comes at.
-   */
-  private nextTickAt(nowMs: number): string {
-    const ticks = Math.floor((nowMs - this.pollStartedMs) / WORLD_POLL_MS) + 1;
-    return utcStamp(this.pollStartedMs + ticks * WORLD_POLL_MS);
-  }
-
-  private fetchNow(): void {
-    // A newer fetch supersedes one in flight.
-    this.inFlight?.abort();
-    const controller = new AbortController();
-    this.inFlight = controller;
-    // The last error stays until this fetch ends: while every fetch fails, the panel keeps saying why.
-    this.state = { ...this.state, isLoading: true };
-    this.publish();
-    void this.completeFetch(controller);
-  }
-
-  private async completeFetch(controller: AbortController): Promise<void> {
+  protected async runFetch(controller: AbortController): Promise<void> {
     let records: WorldEarthquake[];
     try {
       const summary = await fetchUsgsSummary(controller.signal, { base: this.endpoints?.usgs, fetch: this.fetchImpl });
-      if (this.inFlight !== controller) return;
       records = parseUsgsFeed(summary);
     } catch (error) {
       // A cancelled or superseded fetch changes nothing.
-      if (this.inFlight !== controller) return;
-      this.inFlight = null;
-      this.fail(error instanceof USGSClientError ? error.message : WORLD_FAILURE_MESSAGE);
+      if (this.settle(controller)) this.fail(error instanceof USGSClientError ? error.message : WORLD_FAILURE_MESSAGE);
       return;
     }
-    this.inFlight = null;
+    if (!this.settle(controller)) return;
     if (records.length === 0) {
       this.fail(WORLD_EMPTY_MESSAGE);
       return;
@@ -255,7 +160,7 @@ export class WorldFeed {
       errorMessage: null,
       lastFetchedAt: fetchedAt,
       lastSuccessfulFetchedAt: fetchedAt,
-      nextRefreshAt: this.nextTickAt(nowMs),
+      nextRefreshAt: this.nextRefreshAt(nowMs),
     };
     this.publish();
   }
@@ -269,8 +174,13 @@ export class WorldFeed {
       isLoading: false,
       errorMessage: message,
       lastFetchedAt: utcStamp(nowMs),
-      nextRefreshAt: this.nextTickAt(nowMs),
+      nextRefreshAt: this.nextRefreshAt(nowMs),
     };
     this.publish();
+  }
+
+  /** Failures keep the same period, so the announced instant is the one the next fetch really comes at. */
+  private nextRefreshAt(nowMs: number): string {
+    return utcStamp(this.nextTickMs(nowMs));
   }
 }
