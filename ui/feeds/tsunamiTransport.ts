@@ -3,6 +3,7 @@
 // through its status record.
 
 import { serviceEndpoints } from "../bridge/endpoints";
+import { requestJson } from "./jsonRequest";
 import { historyRequestParams, historyRequestUrl, type P2PQuakeClientErrorKind } from "./p2pquakeTransport";
 import { TSUNAMI_CODE } from "./tsunamiNormalize";
 
@@ -43,26 +44,11 @@ export interface TsunamiHistoryRequest {
 export async function fetchTsunamiHistory(request: TsunamiHistoryRequest = {}): Promise<unknown[]> {
   const params = historyRequestParams({ codes: [TSUNAMI_CODE], limit: request.limit ?? TSUNAMI_ITEMS_PER_REQUEST });
   const url = historyRequestUrl(request.apiBase ?? serviceEndpoints().p2pquakeApi, params);
-  const fetchImpl = request.fetch ?? globalThis.fetch;
-  const signal = request.signal;
-
-  let response: Response;
-  let body: string;
-  try {
-    response = await fetchImpl(url, { signal });
-    body = await response.text();
-  } catch (error) {
-    if (signal?.aborted) throw error;
-    throw new TsunamiClientError(TSUNAMI_NETWORK_MESSAGE, "network");
-  }
-  if (!response.ok) throw new TsunamiClientError(tsunamiHttpMessage(response.status), "http", response.status);
-
-  let value: unknown;
-  try {
-    value = JSON.parse(body);
-  } catch {
-    throw new TsunamiClientError(TSUNAMI_JSON_MESSAGE, "json");
-  }
+  const value = await requestJson(url, request.fetch ?? globalThis.fetch, request.signal, {
+    network: () => new TsunamiClientError(TSUNAMI_NETWORK_MESSAGE, "network"),
+    http: (status) => new TsunamiClientError(tsunamiHttpMessage(status), "http", status),
+    json: () => new TsunamiClientError(TSUNAMI_JSON_MESSAGE, "json"),
+  });
   if (!Array.isArray(value)) throw new TsunamiClientError(TSUNAMI_SHAPE_MESSAGE, "shape");
   return value;
 }

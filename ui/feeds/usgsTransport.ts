@@ -3,6 +3,7 @@
 // feed shows failures through its status record.
 
 import { serviceEndpoints } from "../bridge/endpoints";
+import { requestJson } from "./jsonRequest";
 import type { P2PQuakeClientErrorKind } from "./p2pquakeTransport";
 
 export const USGS_SUMMARY_PATH = "/earthquakes/feed/v1.0/summary/4.5_day.geojson";
@@ -43,25 +44,11 @@ export async function fetchUsgsSummary(
   request: UsgsSummaryRequest = {},
 ): Promise<Record<string, unknown>> {
   const url = `${request.base ?? serviceEndpoints().usgs}${USGS_SUMMARY_PATH}`;
-  const fetchImpl = request.fetch ?? globalThis.fetch;
-
-  let response: Response;
-  let body: string;
-  try {
-    response = await fetchImpl(url, { signal });
-    body = await response.text();
-  } catch (error) {
-    if (signal?.aborted) throw error;
-    throw new USGSClientError(USGS_NETWORK_MESSAGE, "network");
-  }
-  if (!response.ok) throw new USGSClientError(usgsHttpMessage(response.status), "http", response.status);
-
-  let value: unknown;
-  try {
-    value = JSON.parse(body);
-  } catch {
-    throw new USGSClientError(USGS_JSON_MESSAGE, "json");
-  }
+  const value = await requestJson(url, request.fetch ?? globalThis.fetch, signal, {
+    network: () => new USGSClientError(USGS_NETWORK_MESSAGE, "network"),
+    http: (status) => new USGSClientError(usgsHttpMessage(status), "http", status),
+    json: () => new USGSClientError(USGS_JSON_MESSAGE, "json"),
+  });
   const isObject = typeof value === "object" && value !== null && !Array.isArray(value);
   if (!isObject) throw new USGSClientError(USGS_SHAPE_MESSAGE, "shape");
   const features = (value as Record<string, unknown>).features;
