@@ -31,21 +31,23 @@
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { WebSocketServer } from "ws";
 import { fixturePath } from "../fixtures/fixtures.mjs";
+import {
+  CORS_HEADERS,
+  createWaiters,
+  listenOnLoopback,
+  readBody,
+  readProgramOptions,
+  runAsProgram,
+  sendJson,
+} from "./fakeHttp.mjs";
 
 const ALLOWED_CODES = new Set([551, 552, 554, 555, 556, 561, 9611]);
 const DEFAULT_LIMIT = 10;
 const DEFAULT_WAIT_MS = 10_000;
 const DEFAULT_FIXTURES_DIR = fixturePath("p2pquake");
 const FIXTURE_NAME = /^[\w.-]+\.json$/;
-
-const CORS_HEADERS = {
-  "Access-Control-Allow-Origin": "*",
-  "Access-Control-Allow-Methods": "GET, POST, OPTIONS",
-  "Access-Control-Allow-Headers": "*",
-};
 
 /** Reads a recorded item file by its bare name; names never reach outside the folder. */
 export function loadP2PQuakeFixture(fileName, fixturesDir = DEFAULT_FIXTURES_DIR) {
@@ -92,20 +94,6 @@ function readHistoryQuery(searchParams) {
   return { codes, limit, offset };
 }
 
-function readBody(req) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    req.on("data", (chunk) => chunks.push(chunk));
-    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
-    req.on("error", reject);
-  });
-}
-
-function sendJson(res, status, value) {
-  res.writeHead(status, { ...CORS_HEADERS, "Content-Type": "application/json; charset=utf-8" });
-  res.end(JSON.stringify(value));
-}
-
 /**
  * Starts the fake service.
  * @param {{ port?: number, history?: unknown[], fixturesDir?: string }} [options]
@@ -123,31 +111,9 @@ export async function startFakeP2PQuakeServer(options = {}) {
   const clients = new Set();
   // Sockets of a silently dead link: open, but nothing reaches them.
   const silenced = new WeakSet();
-  const waiters = new Set();
-
-  function notify() {
-    for (const waiter of [...waiters]) waiter.check();
-  }
-
-  function waitUntil(test, timeoutMs, what) {
-    return new Promise((resolve, reject) => {
-      const waiter = {
-        check() {
-          const result = test();
-          if (result === undefined) return;
-          waiters.delete(waiter);
-          clearTimeout(timer);
-          resolve(result);
-        },
-      };
-      const timer = setTimeout(() => {
-        waiters.delete(waiter);
-        reject(new Error(`fake P2PQuake server: timed out waiting for ${what}`));
-      }, timeoutMs);
-      waiters.add(waiter);
-      waiter.check();
-    });
-  }
+  const waiters = createWaiters("fake P2PQuake server");
+  const notify = waiters.notify;
+  const waitUntil = waiters.until;
 
   function record(entry) {
     requests.push({ ...entry, receivedAt: new Date().toISOString() });
@@ -411,39 +377,13 @@ export async function startFakeP2PQuakeServer(options = {}) {
     });
   });
 
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(options.port ?? 0, "127.0.0.1", () => resolve());
-  });
-  const address = /** @type {import("node:net").AddressInfo} */ (server.address());
+  const address = await listenOnLoopback(server, options.port);
   return api;
 }
 
-function readCliOptions(argv) {
-  const options = {};
-  for (let i = 0; i < argv.length; i += 1) {
-    if (argv[i] === "--port") options.port = Number(argv[++i]);
-    else if (argv[i] === "--history") options.historyFile = argv[++i];
-    else throw new Error(`unknown argument: ${argv[i]}`);
-  }
-  return options;
-}
-
-async function runCli() {
-  const cli = readCliOptions(process.argv.slice(2));
+runAsProgram(import.meta.url, async (argv) => {
+  const cli = readProgramOptions(argv, { "--port": "port", "--history": "historyFile" });
   const server = await startFakeP2PQuakeServer({ port: cli.port });
   if (cli.historyFile) server.replayHistory(cli.historyFile);
-  process.stdout.write(`${JSON.stringify({ port: server.port, apiBase: server.apiBase, wsUrl: server.wsUrl })}\n`);
-  const shutdown = () => {
-    server.close().then(() => process.exit(0));
-  };
-  process.on("SIGTERM", shutdown);
-  process.on("SIGINT", shutdown);
-}
-
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  runCli().catch((error) => {
-    process.stderr.write(`${error instanceof Error ? error.message : String(error)}\n`);
-    process.exit(1);
-  });
-}
+  return { server, where: { port: server.port, apiBase: server.apiBase, wsUrl: server.wsUrl } };
+});

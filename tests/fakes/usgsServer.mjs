@@ -20,19 +20,19 @@
 
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { fixturePath } from "../fixtures/fixtures.mjs";
+import {
+  CORS_HEADERS,
+  createWaiters,
+  listenOnLoopback,
+  readBody,
+  readProgramOptions,
+  runAsProgram,
+} from "./fakeHttp.mjs";
 
 export const USGS_SUMMARY_PATH = "/earthquakes/feed/v1.0/summary/4.5_day.geojson";
 const FIXTURE_NAME = /^[\w.-]+\.geojson$/;
 const DEFAULT_WAIT_MS = 10_000;
-
-const CORS_HEADERS = {
-  "Access-Control-Allow-Origin": "*",
-  "Access-Control-Allow-Methods": "GET, POST, OPTIONS",
-  "Access-Control-Allow-Headers": "*",
-};
 
 /** The bytes of a recorded feed, by its bare name in tests/fixtures/usgs. */
 export function readUsgsFixtureText(fileName) {
@@ -44,15 +44,6 @@ export function readUsgsFixtureText(fileName) {
 
 export function loadUsgsFixture(fileName) {
   return JSON.parse(readUsgsFixtureText(fileName));
-}
-
-function readBody(req) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    req.on("data", (chunk) => chunks.push(chunk));
-    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
-    req.on("error", reject);
-  });
 }
 
 function send(res, status, body, contentType = "application/json; charset=utf-8") {
@@ -71,11 +62,11 @@ export async function startFakeUsgsServer(options = {}) {
   let holding = false;
   const held = [];
   const requests = [];
-  const waiters = new Set();
+  const waiters = createWaiters("fake USGS server");
 
   function record(entry) {
     requests.push({ ...entry, receivedAt: new Date().toISOString() });
-    for (const waiter of [...waiters]) waiter();
+    waiters.notify();
   }
 
   const api = {
@@ -118,21 +109,11 @@ export async function startFakeUsgsServer(options = {}) {
     },
     waitForRequest(predicate = () => true, waitOptions = {}) {
       const from = waitOptions.fromIndex ?? 0;
-      return new Promise((resolve, reject) => {
-        const check = () => {
-          const found = requests.slice(from).find(predicate);
-          if (!found) return;
-          waiters.delete(check);
-          clearTimeout(timer);
-          resolve(found);
-        };
-        const timer = setTimeout(() => {
-          waiters.delete(check);
-          reject(new Error("fake USGS server: timed out waiting for a request"));
-        }, waitOptions.timeoutMs ?? DEFAULT_WAIT_MS);
-        waiters.add(check);
-        check();
-      });
+      return waiters.until(
+        () => requests.slice(from).find(predicate),
+        waitOptions.timeoutMs ?? DEFAULT_WAIT_MS,
+        "a request",
+      );
     },
     async close() {
       held.splice(0);
@@ -210,39 +191,13 @@ export async function startFakeUsgsServer(options = {}) {
     send(res, 404, '{"error":"not found"}');
   });
 
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(options.port ?? 0, "127.0.0.1", () => resolve());
-  });
-  const address = /** @type {import("node:net").AddressInfo} */ (server.address());
+  const address = await listenOnLoopback(server, options.port);
   if (typeof options.feed === "string") api.serveFixture(options.feed);
   else if (options.feed !== undefined) api.setFeed(options.feed);
   return api;
 }
 
-function readCliOptions(argv) {
-  const options = {};
-  for (let i = 0; i < argv.length; i += 1) {
-    if (argv[i] === "--port") options.port = Number(argv[++i]);
-    else if (argv[i] === "--feed") options.feed = argv[++i];
-    else throw new Error(`unknown argument: ${argv[i]}`);
-  }
-  return options;
-}
-
-async function runCli() {
-  const server = await startFakeUsgsServer(readCliOptions(process.argv.slice(2)));
-  process.stdout.write(`${JSON.stringify({ port: server.port, baseUrl: server.baseUrl })}\n`);
-  const shutdown = () => {
-    server.close().then(() => process.exit(0));
-  };
-  process.on("SIGTERM", shutdown);
-  process.on("SIGINT", shutdown);
-}
-
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  runCli().catch((error) => {
-    process.stderr.write(`${error instanceof Error ? error.message : String(error)}\n`);
-    process.exit(1);
-  });
-}
+runAsProgram(import.meta.url, async (argv) => {
+  const server = await startFakeUsgsServer(readProgramOptions(argv, { "--port": "port", "--feed": "feed" }));
+  return { server, where: { port: server.port, baseUrl: server.baseUrl } };
+});
