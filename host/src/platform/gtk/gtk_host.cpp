@@ -8,6 +8,7 @@
 
 #include "assets/write_out.hpp"
 #include "bridge/command_error.hpp"
+#include "platform/gtk/gpu_policy.hpp"
 
 namespace tremora::platform {
 
@@ -158,6 +159,10 @@ void GtkHost::create_window() {
                // Alarms must sound when data arrives, before any click.
                "media-playback-requires-user-gesture", FALSE, "javascript-can-open-windows-automatically", FALSE,
                "enable-developer-extras", FALSE, nullptr);
+  // Software GL: idle CPU, start-up time and memory all fall without compositing.
+  if (!use_gpu_compositing(probe_gpu())) {
+    g_object_set(settings.get(), "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+  }
   auto policies = util::adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 
   auto* view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
