@@ -68,7 +68,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const [worldFeed] = useState(() => new WorldFeed({ dataMode: feed.getSnapshot().dataMode }));
   const [alertController] = useState(() => new AlertController());
   const { earthquakes, feedStatus, dataMode } = useEarthquakeFeed(feed);
-  const { tsunami, tsunamiStatus, dummyScenario } = useTsunamiFeed(tsunamiFeed);
+  const { tsunami, tsunamiStatus } = useTsunamiFeed(tsunamiFeed);
   const { worldEarthquakes, worldStatus, latestSignificantEvent } = useWorldFeed(worldFeed);
   const display = settings.display;
 
@@ -102,17 +102,16 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const flash = useMagnitudeFlash(shownEarthquakes);
   // The controller sees the feeds' own records, never the reproduction test's. Its history, last
   // notification, error and delay are for the drawer's status panel, which does not exist yet.
-  useAlertController(alertController, {
-    earthquakes,
-    tsunami,
-    worldEarthquakes,
-    dataMode,
-    displayMode: display.displayMode,
-    dummyScenario,
-    homeLocation: display.homeLocation,
-    notificationSettings: settings.notifications,
-    onNotificationSettingsChange: store.setNotificationSettings,
-  });
+  useAlertController(
+    alertController,
+    { earthquakes: feed, tsunami: tsunamiFeed, world: worldFeed },
+    {
+      displayMode: display.displayMode,
+      homeLocation: display.homeLocation,
+      notificationSettings: settings.notifications,
+      onNotificationSettingsChange: store.setNotificationSettings,
+    },
+  );
   const tsunamiDetail = useTsunamiPopup(tsunami, tsunamiAlertActive, alertController.recordSystemHistory);
   const clearedTsunami = useClearedTsunamiNotice(tsunami);
   const tickerWorldEvent = useOverseasNotice(latestSignificantEvent);

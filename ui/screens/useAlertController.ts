@@ -1,25 +1,73 @@
-import { useEffect, useSyncExternalStore } from "react";
+import { useEffect, useRef, useSyncExternalStore } from "react";
 import type { AlertController, AlertControllerSnapshot, AlertInputs } from "../alerting/alertController";
+import type { EarthquakeFeedSnapshot } from "../feeds/earthquakeFeed";
+import type { TsunamiFeedSnapshot } from "../feeds/tsunamiFeed";
+import type { WorldFeedSnapshot } from "../feeds/worldFeed";
+
+interface Published<Snapshot> {
+  subscribe(listener: (snapshot: Snapshot) => void): () => void;
+  getSnapshot(): Snapshot;
+}
+
+export interface AlertFeeds {
+  earthquakes: Published<EarthquakeFeedSnapshot>;
+  tsunami: Published<TsunamiFeedSnapshot>;
+  world: Published<WorldFeedSnapshot>;
+}
+
+/** The inputs that come from the settings rather than from the feeds. */
+export type AlertSettingsInputs = Pick<
+  AlertInputs,
+  "displayMode" | "homeLocation" | "notificationSettings" | "onNotificationSettingsChange"
+>;
+
+function currentInputs(feeds: AlertFeeds, settings: AlertSettingsInputs): AlertInputs {
+  const earthquakes = feeds.earthquakes.getSnapshot();
+  const tsunami = feeds.tsunami.getSnapshot();
+  return {
+    earthquakes: earthquakes.earthquakes,
+    tsunami: tsunami.tsunami,
+    worldEarthquakes: feeds.world.getSnapshot().worldEarthquakes,
+    dataMode: earthquakes.dataMode,
+    dummyScenario: tsunami.dummyScenario,
+    ...settings,
+  };
+}
 
 /**
- * Runs the alert controller while the root is mounted and hands it the
- * current inputs; returns what it publishes (history, last notification,
- * error, delay) for the screens.
+ * Runs the alert controller while the root is mounted. It hears every
+ * publication of the feeds as it happens, not at the next render: two socket
+ * items in one render would otherwise be judged as one change, and an
+ * announcement would wait for the screen to be drawn. Returns what the
+ * controller publishes (history, last notification, error, delay).
  */
-export function useAlertController(controller: AlertController, inputs: AlertInputs): AlertControllerSnapshot {
+export function useAlertController(
+  controller: AlertController,
+  feeds: AlertFeeds,
+  settings: AlertSettingsInputs,
+): AlertControllerSnapshot {
+  const latestSettings = useRef(settings);
+  latestSettings.current = settings;
+  const { earthquakes, tsunami, world } = feeds;
+
   useEffect(
     function startAlertController() {
+      const chosen = { earthquakes, tsunami, world };
+      const evaluate = () => controller.update(currentInputs(chosen, latestSettings.current));
+      const unsubscribes = [earthquakes.subscribe(evaluate), tsunami.subscribe(evaluate), world.subscribe(evaluate)];
       controller.start();
+      evaluate();
       return function stopAlertController() {
+        for (const unsubscribe of unsubscribes) unsubscribe();
         controller.stop();
       };
     },
-    [controller],
+    [controller, earthquakes, tsunami, world],
   );
 
-  // Every render hands the inputs over; the controller itself evaluates only when one of them changed.
-  useEffect(function updateAlertInputs() {
-    controller.update(inputs);
+  // Settings changes come with renders; the controller skips inputs that did not change.
+  useEffect(function updateAlertSettings() {
+    controller.update(currentInputs({ earthquakes, tsunami, world }, latestSettings.current));
   });
 
   return useSyncExternalStore(controller.subscribe, controller.getSnapshot);
