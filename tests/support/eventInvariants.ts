@@ -9,12 +9,24 @@ import {
   parseInstant,
   TSUNAMI_GRADES,
   type EarthquakeEvent,
+  type IsoInstant,
   type TsunamiStatus,
   type WorldEarthquake,
 } from "../../ui/model/records";
+import {
+  formatClockTime,
+  formatDateMinute,
+  formatDateTime,
+  formatDepth,
+  formatMagnitude,
+  formatMonthDay,
+  formatMonthDayTime,
+  MISSING_TEXT,
+} from "../../ui/model/format";
+import { reportLabel } from "../../ui/model/labels";
 import { EARTHQUAKE_LIST_CAP, PEER_RECORD_CAP } from "../../ui/feeds/mergeEvents";
 import { MAX_EEW_AREAS, MAX_SERVICE_COMMENT_LENGTH, MAX_SERVICE_NAME_LENGTH } from "../../ui/feeds/p2pquakeNormalize";
-import { MAX_TSUNAMI_AREAS } from "../../ui/feeds/tsunamiNormalize";
+import { MAX_TSUNAMI_AREAS, NO_TSUNAMI_ID } from "../../ui/feeds/tsunamiNormalize";
 
 export interface EventInvariantOptions {
   /** The record has been through the merge, so `reportNumber` must be present. */
@@ -272,12 +284,8 @@ export function identityProblems(records: readonly EarthquakeEvent[]): string[] 
   ];
 }
 
-/** A published earthquake list: merged records within the caps, newest first. */
-export function assertEarthquakeListInvariants(
-  list: readonly EarthquakeEvent[],
-  options: Omit<EventInvariantOptions, "merged"> = {},
-): void {
-  for (const event of list) assertEventInvariants(event, { ...options, merged: true });
+/** Problems with a published earthquake list (its records aside): caps, identities, order. */
+export function earthquakeListViolations(list: readonly EarthquakeEvent[]): string[] {
   const c = new Checker();
   const peers = list.filter(isBarePeerRecord).length;
   c.check(
@@ -292,14 +300,25 @@ export function assertEarthquakeListInvariants(
     readable.every((ms, index) => index === 0 || readable[index - 1] >= ms),
     "the list must be ordered newest first",
   );
+  return c.problems;
+}
+
+/** A published earthquake list: merged records within the caps, newest first. */
+export function assertEarthquakeListInvariants(
+  list: readonly EarthquakeEvent[],
+  options: Omit<EventInvariantOptions, "merged"> = {},
+): void {
+  for (const event of list) assertEventInvariants(event, { ...options, merged: true });
+  const c = new Checker();
+  c.problems.push(...earthquakeListViolations(list));
   c.throwIfAny(
     "earthquake list",
     list.map((event) => event.id),
   );
 }
 
-/** One TsunamiStatus: grades from the set, `isActive` matching the grade. */
-export function assertTsunamiStatusInvariants(status: TsunamiStatus, options: EventInvariantOptions = {}): void {
+/** Problems with one TsunamiStatus: grades from the set, `isActive` matching the grade. */
+export function tsunamiStatusViolations(status: TsunamiStatus, options: EventInvariantOptions = {}): string[] {
   const c = new Checker(options);
   const name = status.source === "p2p_quake" ? MAX_SERVICE_NAME_LENGTH : Infinity;
   c.text(status.id, "id", { nonEmpty: true, maxLength: name });
@@ -314,7 +333,8 @@ export function assertTsunamiStatusInvariants(status: TsunamiStatus, options: Ev
   if (!Array.isArray(status.targetAreas)) {
     c.problems.push("targetAreas must be a list");
   } else {
-    if (status.grade === "none") c.check(status.targetAreas.length === 0, "a bulletin of grade none has no areas");
+    // A bulletin whose every area is graded "None" keeps its areas; the record saying none is in force has none.
+    if (status.id === NO_TSUNAMI_ID) c.check(status.targetAreas.length === 0, "the no-bulletin record has no areas");
     c.check(status.targetAreas.length <= MAX_TSUNAMI_AREAS, `targetAreas must hold ${MAX_TSUNAMI_AREAS} at most`);
     status.targetAreas.forEach((area, index) => {
       c.text(area.areaName, `targetAreas[${index}].areaName`, { nonEmpty: true, maxLength: name });
@@ -326,23 +346,98 @@ export function assertTsunamiStatusInvariants(status: TsunamiStatus, options: Ev
       c.text(area.arrivalEta, `targetAreas[${index}].arrivalEta`, { nullable: true, maxLength: name });
     });
   }
+  return c.problems;
+}
+
+/** Throws with every problem listed when the bulletin breaks an invariant. */
+export function assertTsunamiStatusInvariants(status: TsunamiStatus, options: EventInvariantOptions = {}): void {
+  const c = new Checker(options);
+  c.problems.push(...tsunamiStatusViolations(status, options));
   c.throwIfAny(`TsunamiStatus ${JSON.stringify(status?.id)}`, status);
 }
 
-/** One WorldEarthquake: numbers finite, coordinates on the globe. */
-export function assertWorldEarthquakeInvariants(quake: WorldEarthquake, options: EventInvariantOptions = {}): void {
+/** Problems with one WorldEarthquake: numbers finite and in range, coordinates on the globe. */
+export function worldEarthquakeViolations(quake: WorldEarthquake, options: EventInvariantOptions = {}): string[] {
   const c = new Checker(options);
-  c.text(quake.id, "id", { nonEmpty: true });
+  // Feed texts are bounded, figures those an earthquake can have (depth above sea level is negative).
+  const fromService = quake.source === "usgs";
+  const text = fromService ? MAX_SERVICE_COMMENT_LENGTH : Infinity;
+  const [magnitude, depth] = fromService ? [10, 1000] : [Infinity, Infinity];
+  c.text(quake.id, "id", { nonEmpty: true, maxLength: text });
   c.oneOf(quake.source, ["usgs", "manual_dummy"], "source");
-  c.text(quake.eventId, "eventId", { nullable: true });
+  c.text(quake.eventId, "eventId", { nullable: true, maxLength: text });
   c.instant(quake.occurredAt, "occurredAt");
   c.instant(quake.updatedAt, "updatedAt");
-  c.text(quake.place, "place", { nonEmpty: true });
-  c.text(quake.countryOrRegion, "countryOrRegion", { nullable: true });
-  c.number(quake.magnitude, "magnitude");
-  c.number(quake.depthKm, "depthKm", { nullable: true, integer: true });
+  c.text(quake.place, "place", { nonEmpty: true, maxLength: text });
+  c.text(quake.countryOrRegion, "countryOrRegion", { nullable: true, maxLength: text });
+  c.number(quake.magnitude, "magnitude", { max: magnitude });
+  c.number(quake.depthKm, "depthKm", { nullable: true, integer: true, min: -depth, max: depth });
   c.number(quake.latitude, "latitude", { min: -90, max: 90 });
   c.number(quake.longitude, "longitude", { min: -180, max: 180 });
-  c.text(quake.officialUrl, "officialUrl", { nullable: true });
+  c.text(quake.officialUrl, "officialUrl", { nullable: true, maxLength: text });
+  return c.problems;
+}
+
+/** Throws with every problem listed when the earthquake breaks an invariant. */
+export function assertWorldEarthquakeInvariants(quake: WorldEarthquake, options: EventInvariantOptions = {}): void {
+  const c = new Checker(options);
+  c.problems.push(...worldEarthquakeViolations(quake, options));
   c.throwIfAny(`WorldEarthquake ${JSON.stringify(quake?.id)}`, quake);
+}
+
+// ---------------------------------------------------------------------------
+// What the screen shows of a record
+
+const MONTH = "(0[1-9]|1[0-2])";
+const DAY = "(0[1-9]|[12]\\d|3[01])";
+const HOUR_MINUTE = "([01]\\d|2[0-3]):[0-5]\\d";
+const SHOWN_DATE_FORMS: readonly [string, (instant: IsoInstant | null | undefined) => string, RegExp][] = [
+  ["formatDateTime", formatDateTime, new RegExp(`^\\d{4}/${MONTH}/${DAY} ${HOUR_MINUTE}:[0-5]\\d$`)],
+  ["formatDateMinute", formatDateMinute, new RegExp(`^\\d{4}/${MONTH}/${DAY} ${HOUR_MINUTE}$`)],
+  ["formatMonthDayTime", formatMonthDayTime, new RegExp(`^${MONTH}/${DAY} ${HOUR_MINUTE}$`)],
+  ["formatMonthDay", formatMonthDay, new RegExp(`^${MONTH}/${DAY}$`)],
+  ["formatClockTime", formatClockTime, new RegExp(`^${HOUR_MINUTE}$`)],
+];
+const SHOWN_MAGNITUDE = /^M-?\d+\.\d$/;
+const SHOWN_DEPTH = /^-?\d+(\.\d+)?km$/;
+const SHOWN_REPORT = /^(第[一二三四五六七八九十]報|第\d+報|最終報)$/;
+
+function shownProblems(c: Checker, shown: string, form: RegExp, what: string): void {
+  c.check(shown === MISSING_TEXT || form.test(shown), `${what} shows ${JSON.stringify(shown)}`);
+}
+
+function shownInstantProblems(c: Checker, instants: Record<string, IsoInstant | null | undefined>): void {
+  for (const [field, instant] of Object.entries(instants)) {
+    for (const [name, format, form] of SHOWN_DATE_FORMS) shownProblems(c, format(instant), form, `${name}(${field})`);
+  }
+}
+
+/**
+ * Problems with what the screen shows of a record: every date well formed or
+ * "---", every figure a plain number or "---".
+ */
+export function shownEventTextViolations(event: EarthquakeEvent): string[] {
+  const c = new Checker();
+  const { occurredAt, displayOccurredAt, announcedAt, updatedAt, receivedAt } = event;
+  shownInstantProblems(c, { occurredAt, displayOccurredAt, announcedAt, updatedAt, receivedAt });
+  shownProblems(c, formatMagnitude(event.magnitude), SHOWN_MAGNITUDE, "formatMagnitude");
+  shownProblems(c, formatDepth(event.depthKm), SHOWN_DEPTH, "formatDepth");
+  c.check(SHOWN_REPORT.test(reportLabel(event)), `reportLabel shows ${JSON.stringify(reportLabel(event))}`);
+  return c.problems;
+}
+
+/** The same for a bulletin's dates. */
+export function shownTsunamiTextViolations(status: TsunamiStatus): string[] {
+  const c = new Checker();
+  shownInstantProblems(c, { announcedAt: status.announcedAt, updatedAt: status.updatedAt });
+  return c.problems;
+}
+
+/** The same for an overseas earthquake. */
+export function shownWorldTextViolations(quake: WorldEarthquake): string[] {
+  const c = new Checker();
+  shownInstantProblems(c, { occurredAt: quake.occurredAt, updatedAt: quake.updatedAt });
+  shownProblems(c, formatMagnitude(quake.magnitude), SHOWN_MAGNITUDE, "formatMagnitude");
+  shownProblems(c, formatDepth(quake.depthKm), SHOWN_DEPTH, "formatDepth");
+  return c.problems;
 }
