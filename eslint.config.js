@@ -26,6 +26,7 @@ const PURE_MODULES = [
   "ui/screens/tsunamiAlertRules.ts",
   "ui/screens/worldDisplay.ts",
   "ui/map/coastLines.ts",
+  "ui/map/markerFreshness.ts",
   "ui/alerting/notificationCandidate.ts",
   "ui/alerting/alertTexts.ts",
   "ui/alerting/alertRules.ts",

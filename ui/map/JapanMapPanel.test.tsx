@@ -13,6 +13,7 @@ import { REFERENCE_MARKERS } from "../demo/demoData";
 import type { CoastlineCollection } from "./coastLines";
 import { JapanMapPanel, type JapanMapPanelProps } from "./JapanMapPanel";
 import { quake } from "../../tests/support/mapFixtures";
+import { resetPageVisibility, setPageVisibility } from "../../tests/support/pageVisibility";
 
 class RecordingResizeObserver {
   static instances: RecordingResizeObserver[] = [];
@@ -345,6 +346,29 @@ describe("JapanMapPanel wave circles", () => {
     expect(waveFigures(frame)).toEqual(ticks);
   });
 
+  it("pulses the marker and grows the circles only while the event is fresh and the page is shown", () => {
+    const event = freshQuake({ updatedAt: secondsAgo(30) });
+    const { frame } = renderPanel({ earthquakes: [event], selectedEarthquake: event });
+    const pulsing = () => frame.querySelector(".quake-map-marker")!.classList.contains("is-pulsing");
+    expect(pulsing()).toBe(true);
+
+    act(() => setPageVisibility("hidden"));
+    expect(pulsing()).toBe(false);
+    const figures = waveFigures(frame);
+    act(() => vi.advanceTimersByTime(5_000));
+    expect(waveFigures(frame)).toEqual(figures);
+
+    act(() => setPageVisibility("visible"));
+    expect(pulsing()).toBe(true);
+    expect(waveFigures(frame)[0]).toBe("経過 35秒");
+
+    act(() => vi.advanceTimersByTime(10 * 60_000 - 35_000));
+    expect(pulsing()).toBe(false);
+    expect(frame.querySelector(".quake-ring")).not.toBeNull();
+    expect(vi.getTimerCount()).toBe(0);
+    resetPageVisibility();
+  });
+
   it("hides a switched-off circle, dims its legend entry, and runs no clock with both off", () => {
     const event = freshQuake();
     const { frame, rerenderPanel } = renderPanel({
@@ -396,9 +420,9 @@ describe("JapanMapPanel wave circles", () => {
       frame.querySelector(".leaflet-container"),
       frame.querySelector(".leaflet-bottom.leaflet-right"),
     ]);
-    // Past Leaflet's own 200 ms move throttle; the focus move and the wave clock still run.
+    // Past Leaflet's own 200 ms move throttle; the focus move, the wave clock and the end of the pulse still run.
     act(() => vi.advanceTimersByTime(300));
-    expect(vi.getTimerCount()).toBe(2);
+    expect(vi.getTimerCount()).toBe(3);
 
     unmount();
     expect(RecordingResizeObserver.disconnected).toBe(2);

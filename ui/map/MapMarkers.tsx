@@ -10,6 +10,7 @@ import { leafletIcon } from "./leafletIcons";
 import { describeEarthquakeIcon, describeHomeIcon, describeReferenceIcon } from "./markerIcons";
 import { earthquakePopupLines, homePopupLines, referencePopupLines } from "./mapTexts";
 import { TextLines } from "./TextLines";
+import { useMarkerPulse } from "./useMarkerPulse";
 
 // @option earthquakeZIndexOffset: Number = 600
 const EARTHQUAKE_Z_INDEX_OFFSET = 600;
@@ -25,8 +26,14 @@ function usePosition(latitude: number, longitude: number): LatLngTuple {
 
 export function FocusEarthquakeMarker({ event, location }: { event: EarthquakeEvent; location: ResolvedLocation }) {
   const position = usePosition(location.latitude, location.longitude);
+  const isPulsing = useMarkerPulse(event.updatedAt);
   const icon = leafletIcon(
-    describeEarthquakeIcon({ maxIntensity: event.maxIntensity, isSelected: true, isEstimated: location.isEstimated }),
+    describeEarthquakeIcon({
+      maxIntensity: event.maxIntensity,
+      isSelected: true,
+      isEstimated: location.isEstimated,
+      isPulsing,
+    }),
   );
   return (
     <Marker position={position} icon={icon} zIndexOffset={EARTHQUAKE_Z_INDEX_OFFSET}>

@@ -15,6 +15,7 @@ import type { WorldEarthquake } from "../model/records";
 import { BasemapLayer, TileFailureNote, useTileFailure } from "./Basemap";
 import { leafletIcon } from "./leafletIcons";
 import { describeWorldIcon, worldMarkerZIndexOffset } from "./markerIcons";
+import { useMarkerPulse } from "./useMarkerPulse";
 import { ESTIMATED_POINT_TEXT, worldDetailUrl, worldPopupLines } from "./mapTexts";
 import { TextLines } from "./TextLines";
 import { MapResizeWatcher } from "./useMapResizeWatch";
@@ -35,7 +36,10 @@ function WorldMarker({ quake, centreLongitude }: { quake: WorldEarthquake; centr
   const location = useMemo(() => resolveWorldEpicenter(quake), [quake]);
   const longitude = longitudeNear(location.longitude, centreLongitude);
   const position = useMemo<LatLngTuple>(() => [location.latitude, longitude], [location.latitude, longitude]);
-  const icon = leafletIcon(describeWorldIcon({ magnitude: quake.magnitude, isEstimated: location.isEstimated }));
+  const isPulsing = useMarkerPulse(quake.occurredAt);
+  const icon = leafletIcon(
+    describeWorldIcon({ magnitude: quake.magnitude, isEstimated: location.isEstimated, isPulsing }),
+  );
   const detailUrl = worldDetailUrl(quake);
   return (
     <Marker position={position} icon={icon} zIndexOffset={worldMarkerZIndexOffset(quake.magnitude)}>

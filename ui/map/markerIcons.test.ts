@@ -84,10 +84,12 @@ describe("worldMagnitudeStyle", () => {
 
 describe("icon descriptions", () => {
   it("draws the selected, estimated earthquake marker with ring and core, centred", () => {
-    expect(describeEarthquakeIcon({ maxIntensity: "5-", isSelected: true, isEstimated: true })).toEqual({
+    expect(
+      describeEarthquakeIcon({ maxIntensity: "5-", isSelected: true, isEstimated: true, isPulsing: true }),
+    ).toEqual({
       containerClassName: "quake-leaflet-icon",
       html:
-        '<div class="quake-map-marker quake-map-marker--intensity5 is-selected is-estimated">' +
+        '<div class="quake-map-marker quake-map-marker--intensity5 is-selected is-estimated is-pulsing">' +
         '<span class="quake-ring"></span><span class="quake-core"></span></div>',
       iconSize: [34, 34],
       iconAnchor: [17, 17],
@@ -96,7 +98,12 @@ describe("icon descriptions", () => {
   });
 
   it("leaves out the state classes that do not apply", () => {
-    const { html } = describeEarthquakeIcon({ maxIntensity: "unknown", isSelected: false, isEstimated: false });
+    const { html } = describeEarthquakeIcon({
+      maxIntensity: "unknown",
+      isSelected: false,
+      isEstimated: false,
+      isPulsing: false,
+    });
     expect(html).toContain('class="quake-map-marker quake-map-marker--intensity1"');
   });
 
@@ -112,7 +119,7 @@ describe("icon descriptions", () => {
     ["home", describeHomeIcon(), "home-leaflet-icon", 24, -10, '<span class="home-map-marker__core">H</span>'],
     [
       "overseas M7.2",
-      describeWorldIcon({ magnitude: 7.2, isEstimated: true }),
+      describeWorldIcon({ magnitude: 7.2, isEstimated: true, isPulsing: false }),
       "quake-leaflet-icon",
       34,
       -17,
@@ -120,11 +127,11 @@ describe("icon descriptions", () => {
     ],
     [
       "overseas M6.1",
-      describeWorldIcon({ magnitude: 6.1, isEstimated: false }),
+      describeWorldIcon({ magnitude: 6.1, isEstimated: false, isPulsing: true }),
       "quake-leaflet-icon",
       30,
       -15,
-      '<span class="world-ring"></span><span class="world-core"></span>',
+      'is-pulsing"><span class="world-ring"></span><span class="world-core"></span>',
     ],
   ])("%s icon", (_label, icon, container, size, popupY, fragment) => {
     expect(icon.containerClassName).toBe(container);
@@ -139,6 +146,7 @@ describe("icon descriptions", () => {
       maxIntensity: '"><img src=x>' as IntensityLevel,
       isSelected: false,
       isEstimated: false,
+      isPulsing: false,
     });
     expect(html).not.toContain("<img");
   });

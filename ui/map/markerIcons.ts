@@ -91,18 +91,22 @@ export interface EarthquakeIconInput {
   maxIntensity: IntensityLevel;
   isSelected: boolean;
   isEstimated: boolean;
+  /** The ring pulses only while the event is fresh; otherwise it is drawn still. */
+  isPulsing: boolean;
 }
 
 export function describeEarthquakeIcon({
   maxIntensity,
   isSelected,
   isEstimated,
+  isPulsing,
 }: EarthquakeIconInput): MarkerIconDescription {
   const classes = [
     "quake-map-marker",
     `quake-map-marker--${intensityMarkerClass(maxIntensity)}`,
     isSelected && "is-selected",
     isEstimated && "is-estimated",
+    isPulsing && "is-pulsing",
   ];
   return {
     containerClassName: "quake-leaflet-icon",
@@ -130,11 +134,17 @@ export function describeHomeIcon(): MarkerIconDescription {
 export interface WorldIconInput {
   magnitude: number;
   isEstimated: boolean;
+  isPulsing: boolean;
 }
 
-export function describeWorldIcon({ magnitude, isEstimated }: WorldIconInput): MarkerIconDescription {
+export function describeWorldIcon({ magnitude, isEstimated, isPulsing }: WorldIconInput): MarkerIconDescription {
   const style = worldMagnitudeStyle(magnitude);
-  const classes = ["world-map-marker", `world-map-marker--${style.className}`, isEstimated && "is-estimated"];
+  const classes = [
+    "world-map-marker",
+    `world-map-marker--${style.className}`,
+    isEstimated && "is-estimated",
+    isPulsing && "is-pulsing",
+  ];
   return {
     containerClassName: "quake-leaflet-icon",
     html: element("div", classes, element("span", ["world-ring"]) + element("span", ["world-core"])),

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { usePageVisible } from "../components/usePageVisible";
 import type { ResolvedLocation } from "../geo/epicenter";
 import { computeWaveRadii } from "../geo/waves";
 import type { EarthquakeEvent } from "../model/records";
@@ -11,8 +12,8 @@ const WAVE_TICK_MS = 1000;
 
 /**
  * "Now" for the wave circles: refreshed when the focus, its point or a circle
- * setting changes, and every second while a circle is on screen. The timer
- * stops at the first tick that finds the fronts expired.
+ * setting changes, and every second while a circle is on screen and the page
+ * is visible. The timer stops at the first tick that finds the fronts expired.
  */
 export function useWaveClock(
   event: EarthquakeEvent | null,
@@ -24,6 +25,7 @@ export function useWaveClock(
   const latitude = location?.latitude;
   const longitude = location?.longitude;
   const isFallback = location?.isFallback;
+  const visible = usePageVisible();
 
   useEffect(
     function runWaveClock() {
@@ -31,7 +33,7 @@ export function useWaveClock(
       const point = latitude === undefined || longitude === undefined ? null : { isFallback: isFallback === true };
       const startedAt = Date.now();
       setNowMs(startedAt);
-      if (!isWaveClockLive(point, computeWaveRadii(event, startedAt), circleSettings)) return undefined;
+      if (!visible || !isWaveClockLive(point, computeWaveRadii(event, startedAt), circleSettings)) return undefined;
       const timer = setInterval(function tickWaveClock() {
         const now = Date.now();
         setNowMs(now);
@@ -42,7 +44,7 @@ export function useWaveClock(
         clearInterval(timer);
       };
     },
-    [event, latitude, longitude, isFallback, showPWaveCircle, showSWaveCircle],
+    [event, latitude, longitude, isFallback, showPWaveCircle, showSWaveCircle, visible],
   );
   return nowMs;
 }

@@ -5,10 +5,12 @@ import { formatDateTime } from "../model/format";
 import type { MonitorStatus } from "../model/records";
 import { DEMO_MONITOR_STATUS } from "../demo/demoData";
 import { AppHeader } from "./AppHeader";
+import { resetPageVisibility, setPageVisibility } from "../../tests/support/pageVisibility";
 
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
+  resetPageVisibility();
 });
 
 const status = (serverConnectionStatus: MonitorStatus["serverConnectionStatus"]): MonitorStatus => ({
@@ -44,5 +46,20 @@ describe("AppHeader", () => {
     expect(container.querySelector(".header-metric--compact")?.textContent).toBe("通知ON");
     unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("keeps no timer while the page is hidden and shows the time again when it is shown", () => {
+    vi.useFakeTimers({ now: new Date("2026-06-08T00:49:13.000Z") });
+    const { container } = render(
+      <AppHeader status={status("connected")} notificationEnabled onOpenSettings={() => {}} />,
+    );
+    const clock = () => container.querySelector(".header-metric__value--clock")?.textContent;
+    act(() => setPageVisibility("hidden"));
+    expect(vi.getTimerCount()).toBe(0);
+    act(() => vi.setSystemTime(new Date("2026-06-08T01:00:00.000Z")));
+    expect(clock()).toBe(formatDateTime("2026-06-08T00:49:13.000Z"));
+    act(() => setPageVisibility("visible"));
+    expect(clock()).toBe(formatDateTime("2026-06-08T01:00:00.000Z"));
+    expect(vi.getTimerCount()).toBe(1);
   });
 });

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { StatusBadge } from "../components/badges";
+import { usePageVisible } from "../components/usePageVisible";
 import { formatDateTime } from "../model/format";
 import { utcStamp, type MonitorStatus } from "../model/records";
 import { headerStatusText } from "./monitorStatus";
@@ -12,22 +13,25 @@ export interface AppHeaderProps {
   onOpenSettings: () => void;
 }
 
-function useClock(intervalMs: number): number {
+/** Only this text changes every second; the rest of the header renders when its props do. */
+function HeaderClock() {
+  const visible = usePageVisible();
   const [now, setNow] = useState(() => Date.now());
   useEffect(
     function startClock() {
-      const timer = setInterval(() => setNow(Date.now()), intervalMs);
+      if (!visible) return undefined;
+      setNow(Date.now());
+      const timer = setInterval(() => setNow(Date.now()), HEADER_CLOCK_MS);
       return function stopClock() {
         clearInterval(timer);
       };
     },
-    [intervalMs],
+    [visible],
   );
-  return now;
+  return <span className="header-metric__value header-metric__value--clock">{formatDateTime(utcStamp(now))}</span>;
 }
 
 export function AppHeader({ status, notificationEnabled, onOpenSettings }: AppHeaderProps) {
-  const now = useClock(HEADER_CLOCK_MS);
   return (
     <header className="app-header">
       <div className="app-header__identity">
@@ -37,7 +41,7 @@ export function AppHeader({ status, notificationEnabled, onOpenSettings }: AppHe
       <div className="app-header__metrics">
         <div className="header-metric">
           <span className="header-metric__label">現在時刻</span>
-          <span className="header-metric__value header-metric__value--clock">{formatDateTime(utcStamp(now))}</span>
+          <HeaderClock />
         </div>
         <div className="header-metric header-metric--compact">
           <span className="header-metric__label">通知</span>

@@ -1,4 +1,5 @@
 import { PanelFrame } from "../components/PanelFrame";
+import { usePageVisible } from "../components/usePageVisible";
 import { breakingTickerText, isTickerAnimated, type TickerInputs } from "./tsunamiDisplay";
 import "./tsunamiPanels.css";
 
@@ -8,7 +9,9 @@ export type BreakingTickerProps = TickerInputs;
 export function BreakingTicker(props: BreakingTickerProps) {
   const text = breakingTickerText(props);
   const grade = props.tsunami?.grade ?? "none";
-  const motion = isTickerAnimated(text) ? "is-animated" : "is-static";
+  // A hidden window scrolls nothing; the text starts again when it is shown.
+  const visible = usePageVisible();
+  const motion = visible && isTickerAnimated(text) ? "is-animated" : "is-static";
   return (
     <PanelFrame title="速報テロップ" accent="yellow" className="area-ticker">
       <div className={`breaking-ticker breaking-ticker--${grade} ${motion}`} role="status">
