@@ -13,7 +13,7 @@ UI_INPUTS := $(shell find ui -type f -not -name '*.test.ts' -not -name '*.test.t
              package-lock.json vite.config.ts tsconfig.json
 CMAKE_CACHE := $(CMAKE_DIR)/CMakeCache.txt
 
-.PHONY: all setup ui host build run test clean sounds voice-clips
+.PHONY: all setup ui host build run test clean sounds voice-clips icons install package
 
 all: build
 
@@ -43,6 +43,16 @@ test: build
 clean:
 	rm -rf $(BUILD_DIR)
 
+# Installs the executable, desktop entry and icons under PREFIX (DESTDIR
+# stages into another root): `make install PREFIX=$$HOME/.local`.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(CMAKE_DIR) --prefix "$(PREFIX)" --strip
+
+# A Debian package of the same files under /usr, in $(CMAKE_DIR).
+package: build
+	cd $(CMAKE_DIR) && cpack
+
 # Remakes the alarm clips in assets/sounds/ (committed; the build only packs them).
 sounds:
 	@scripts/install-packages.sh sox lame bc
@@ -53,3 +63,9 @@ sounds:
 voice-clips:
 	@scripts/install-packages.sh open-jtalk open-jtalk-mecab-naist-jdic sox lame
 	@node scripts/voice/make-clips.mjs
+
+# Remakes the icon's PNG sizes in host/desktop/icons/ and host/resources/
+# (committed too) from their SVG sources.
+icons:
+	@scripts/install-packages.sh librsvg2-bin
+	@scripts/icons/make-icons.sh

@@ -19,6 +19,9 @@ packages=(
   # host functional tests: finding the web process of the application; a null sink to hear it on
   procps
   pulseaudio pulseaudio-utils
+  # install and package tests: the desktop entry checker, window properties, and
+  # dpkg-shlibdeps and file, which the Debian package's library list needs
+  desktop-file-utils x11-utils dpkg-dev file
   # style check of the host sources
   clang-format
 )

@@ -7,7 +7,7 @@
 namespace tremora::app {
 
 inline constexpr const char* kProductName = "Tremora";
-inline constexpr const char* kAppId = "dev.vellum.tremora";
+inline constexpr const char* kAppId = TREMORA_APP_ID;
 inline constexpr const char* kVersion = TREMORA_VERSION;
 
 // Outside services; the page reads them as window.__TREMORA_ENDPOINTS__.
