@@ -14,17 +14,7 @@ dbus-monitor --session "type='method_call',interface='org.freedesktop.Notificati
 background_pids+=($!)
 wait_for 30 "dbus-monitor" grep -qs "NameAcquired\|NameLost" "$monitor_log"
 
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$WORK/pulseaudio.log" \
-  --load=module-native-protocol-unix --load="module-null-sink sink_name=tremora_sink" --load=module-always-sink \
-  >/dev/null 2>&1 &
-background_pids+=($!)
-sound_server_up() { pactl info >/dev/null 2>&1; }
-wait_for 30 "the sound server" sound_server_up
-pactl set-default-sink tremora_sink
-RATE=8000
-parec -d tremora_sink.monitor --format=s16le --rate=$RATE --channels=1 --raw >"$WORK/sink.raw" &
-recorder=$!
-background_pids+=($recorder)
+record_sound_output
 
 # ---- the fake P2PQuake service, driven through its control API
 node "$repo/tests/fakes/p2pquakeServer.mjs" >"$WORK/fake.json" 2>"$WORK/fake.log" &

@@ -88,3 +88,61 @@ stop_app() {
   app_pid=""
   return "$status"
 }
+
+# record_sound_output: a private PulseAudio server whose one sink is a null
+# sink (XDG_RUNTIME_DIR from session.sh holds its socket), recorded from now
+# on as 8 kHz mono 16-bit samples in $WORK/sink.raw. Sets RATE and `recorder`
+# (the recording's pid; kill it to end the recording).
+record_sound_output() {
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$WORK/pulseaudio.log" \
+    --load=module-native-protocol-unix --load="module-null-sink sink_name=tremora_sink" --load=module-always-sink \
+    >/dev/null 2>&1 &
+  background_pids+=($!)
+  sound_server_up() { pactl info >/dev/null 2>&1; }
+  wait_for 30 "the sound server" sound_server_up
+  pactl set-default-sink tremora_sink
+  RATE=8000
+  parec -d tremora_sink.monitor --format=s16le --rate=$RATE --channels=1 --raw >"$WORK/sink.raw" &
+  recorder=$!
+  background_pids+=($recorder)
+}
+
+# log_opened_urls: the "system handler" becomes a logging script, made the
+# default for every scheme and file type a link could end up at; each URL
+# handed to it is a line of $OPENED_LOG.
+log_opened_urls() {
+  export OPENED_LOG="$WORK/opened.log"
+  : >"$OPENED_LOG"
+  local opener="$WORK/log-opened-url.sh" type
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "$OPENED_LOG"\n' >"$opener"
+  chmod +x "$opener"
+  local types="x-scheme-handler/http x-scheme-handler/https x-scheme-handler/mailto x-scheme-handler/tel \
+x-scheme-handler/file x-scheme-handler/javascript text/plain application/octet-stream inode/directory"
+  mkdir -p "$XDG_DATA_HOME/applications"
+  {
+    echo "[Desktop Entry]"
+    echo "Type=Application"
+    echo "Name=Fixture opener"
+    echo "Exec=$opener %u"
+    echo "NoDisplay=true"
+    echo "MimeType=$(tr ' ' ';' <<<"$types" | tr -s ';');"
+  } >"$XDG_DATA_HOME/applications/fixture-opener.desktop"
+  {
+    echo "[Default Applications]"
+    for type in $types; do echo "$type=fixture-opener.desktop"; done
+  } >"$XDG_CONFIG_HOME/mimeapps.list"
+}
+
+# expect_clean_exit SECONDS WHAT: the application ends by itself within
+# SECONDS with status 0 (a signal's clean close).
+expect_clean_exit() {
+  local seconds=$1 what=$2 status=0
+  local deadline=$((SECONDS + seconds))
+  while kill -0 "$app_pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "still running ${seconds}s after $what"
+    sleep 0.2
+  done
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "ended with status $status after $what"
+}

@@ -7,22 +7,10 @@ source "$TREMORA_FUNCTIONAL_LIB"
 
 sounds_dir="$(cd "$(dirname "$TREMORA_FUNCTIONAL_LIB")/../../.." && pwd)/assets/sounds"
 
-# A private sound server; XDG_RUNTIME_DIR (from session.sh) holds its socket.
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$WORK/pulseaudio.log" \
-  --load=module-native-protocol-unix --load="module-null-sink sink_name=tremora_sink" --load=module-always-sink \
-  >/dev/null 2>&1 &
-background_pids+=($!)
-sound_server_up() { pactl info >/dev/null 2>&1; }
-wait_for 30 "the sound server" sound_server_up
-pactl set-default-sink tremora_sink
-
-# Sink inputs appear when a stream opens; the recording is what was played.
+record_sound_output
+# Sink inputs appear when a stream opens.
 pactl subscribe >"$WORK/sink-events.log" 2>&1 &
 background_pids+=($!)
-RATE=8000
-parec -d tremora_sink.monitor --format=s16le --rate=$RATE --channels=1 --raw >"$WORK/sink.raw" &
-recorder=$!
-background_pids+=($recorder)
 
 export TREMORA_TEST_SCENARIO=sound-check
 start_app "$TREMORA_APP" "${OFFLINE_ENDPOINTS[@]}"
