@@ -13,7 +13,7 @@ UI_INPUTS := $(shell find ui -type f -not -name '*.test.ts' -not -name '*.test.t
              package-lock.json vite.config.ts tsconfig.json
 CMAKE_CACHE := $(CMAKE_DIR)/CMakeCache.txt
 
-.PHONY: all setup ui host build run test clean sounds voice-clips icons install package
+.PHONY: all setup ui host build run test test-sanitize clean sounds voice-clips icons install package
 
 all: build
 
@@ -39,6 +39,10 @@ run: build
 
 test: build
 	@scripts/test.sh
+
+# Host unit tests and fuzz targets under ASan + UBSan, in build/sanitize.
+test-sanitize: | setup
+	@scripts/test-sanitize.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -22,8 +22,8 @@ packages=(
   # install and package tests: the desktop entry checker, window properties, and
   # dpkg-shlibdeps and file, which the Debian package's library list needs
   desktop-file-utils x11-utils dpkg-dev file
-  # style check of the host sources
-  clang-format
+  # style check of the host sources; the sanitizer build's fuzz targets (libFuzzer)
+  clang-format clang
 )
 
 # Node and npm come with the machine; listing them here breaks apt on Debian 12.

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
+
+#include "app/endpoint_url.hpp"
 
 namespace tremora::app {
 namespace {
@@ -22,22 +23,6 @@ const std::array<EndpointOption, 5> kEndpointOptions{{
     {"--geocoder", &Endpoints::geocoder, {"http", "https"}, "Nominatim-compatible geocoder base"},
     {"--tiles", &Endpoints::tiles, {"http", "https"}, "map tile URL template"},
 }};
-
-// scheme "://" host...; nothing that could not be a URL (spaces, controls).
-bool has_scheme_and_host(std::string_view url, const std::array<std::string_view, 2>& schemes) {
-  const auto separator = url.find("://");
-  if (separator == std::string_view::npos) return false;
-  std::string scheme(url.substr(0, separator));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) return false;
-  const auto rest = url.substr(separator + 3);
-  if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#') return false;
-  return std::none_of(url.begin(), url.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= 0x20 || byte == 0x7f;
-  });
-}
 
 const EndpointOption* find_option(std::string_view name) {
   for (const auto& option : kEndpointOptions) {
@@ -70,9 +55,9 @@ Command parse_command_line(const std::vector<std::string>& args) {
     } else {
       return UsageError{name + " needs a URL"};
     }
-    if (!has_scheme_and_host(value, option->schemes)) {
+    if (const auto problem = endpoint_url_problem(value, {option->schemes.begin(), option->schemes.end()})) {
       return UsageError{name + ": \"" + value + "\" is not a " + std::string(option->schemes[0]) + ":// or " +
-                        std::string(option->schemes[1]) + ":// URL"};
+                        std::string(option->schemes[1]) + ":// URL the page can use: it " + *problem};
     }
     run.endpoints.*(option->field) = value;
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,8 @@ std::optional<std::string> utf8_env(const char* name) {
   if (value == nullptr || !g_utf8_validate(value, -1, nullptr)) return std::nullopt;
   return std::string(value);
 }
+
+constexpr const char* kNotRegularFile = "the test log is not a regular file";
 
 [[noreturn]] void fail_with_errno(int error) { throw CommandError(g_strerror(error)); }
 
@@ -62,11 +65,20 @@ void append_test_log(std::string_view line) {
     if (ec) throw CommandError(ec.message());
   }
 
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Only a regular file (a directory fails to open with its own error): opening a named pipe without a reader, or a
+  // device, could hold up the window thread. O_NONBLOCK keeps the open itself from waiting if something else appears at
+  // the path after the check.
+  struct stat before {};
+  if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode))
+    throw CommandError(kNotRegularFile);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) fail_with_errno(errno);
   std::string record(line);
   record += '\n';
   try {
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) fail_with_errno(errno);
+    if (!S_ISREG(opened.st_mode)) throw CommandError(kNotRegularFile);
     // One write call, so concurrent appenders interleave whole lines at most.
     write_all(fd, record);
   } catch (...) {

@@ -21,6 +21,8 @@ expect_usage_error "unknown option: --no-such-option" --no-such-option
 expect_usage_error "--p2pquake-ws" --p2pquake-ws https://api.p2pquake.net/v2/ws
 expect_usage_error "--usgs" --usgs=file:///etc
 expect_usage_error "--geocoder needs a URL" --geocoder
+# The page's WebSocket would refuse it, and realtime would never start.
+expect_usage_error "fragment" --p2pquake-ws "ws://127.0.0.1:8124/v2/ws#frag"
 
 # A display that cannot be opened is a fatal start-up failure.
 status=0

@@ -83,8 +83,43 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"missing_value", {"--geocoder"}, "--geocoder needs a URL"},
                       Bad{"unknown_option", {"--fullscreen"}, "unknown option: --fullscreen"},
                       Bad{"unknown_joined", {"--colour=red"}, "unknown option: --colour"},
-                      Bad{"stray_argument", {"index.html"}, "unexpected argument: index.html"}),
+                      Bad{"stray_argument", {"index.html"}, "unexpected argument: index.html"},
+                      // What the page's URL parser, fetch() or WebSocket would refuse later.
+                      Bad{"socket_fragment", {"--p2pquake-ws", "ws://127.0.0.1:8124/v2/ws#frag"}, "fragment"},
+                      Bad{"base_fragment", {"--p2pquake-api=http://a.test/#x"}, "fragment"},
+                      Bad{"credentials", {"--usgs", "https://user:secret@a.test"}, "credentials"},
+                      Bad{"port_too_big", {"--p2pquake-ws", "ws://a.test:65536/v2/ws"}, "above 65535"},
+                      Bad{"port_not_number", {"--usgs", "http://a.test:80a/"}, "not a number"},
+                      Bad{"banned_port", {"--geocoder", "http://127.0.0.1:6000"}, "refuses"},
+                      Bad{"bad_ipv4", {"--usgs", "http://999.1.1.1/"}, "IPv4"},
+                      Bad{"too_many_ipv4_parts", {"--usgs", "http://1.2.3.4.5/"}, "IPv4"},
+                      Bad{"host_character", {"--usgs", "http://a<b.test/"}, "host"},
+                      Bad{"empty_label", {"--usgs", "http://a..test/"}, "host label"},
+                      Bad{"bad_ipv6", {"--usgs", "http://[::1/"}, "IPv6"},
+                      Bad{"backslash", {"--usgs", "http://a.test\\b"}, "backslash"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Hosts and ports the page opens, including the defaults themselves.
+TEST(Options, UsableUrlsAreKept) {
+  const Endpoints defaults;
+  const std::vector<std::pair<const char*, std::string>> cases{
+      {"--p2pquake-ws", defaults.p2pquake_ws},
+      {"--tiles", defaults.tiles},
+      {"--p2pquake-api", defaults.p2pquake_api},
+      {"--usgs", defaults.usgs},
+      {"--geocoder", defaults.geocoder},
+      {"--p2pquake-ws", "ws://[::1]:8124/v2/ws?x=1"},
+      {"--usgs", "http://0x7f.1:8125"},
+      {"--usgs", "http://localhost:/"},
+      {"--geocoder", "https://\xe4\xbe\x8b\xe3\x81\x88.jp/search"},
+      {"--p2pquake-api", "http://127.0.0.1:65535"},
+  };
+  for (const auto& [option, url] : cases) {
+    const auto command = parse({option, url});
+    const auto* error = std::get_if<UsageError>(&command);
+    EXPECT_EQ(error, nullptr) << option << " " << url << ": " << (error ? error->message : "");
+  }
+}
 
 TEST(Options, VersionAndHelp) {
   EXPECT_TRUE(std::holds_alternative<VersionRequest>(parse({"--version"})));

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -184,6 +187,25 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     ENOTDIR}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A named pipe with no reader would block the window thread in open();
+// with a reader, lines would go to whoever listens. Neither is a log file.
+TEST_F(AppendTestLog, OnlyRegularFilesAreWritten) {
+  const fs::path fifo = dir / "pipe.jsonl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo.string(), std::string("/dev/null")}) {
+    ScopedEnv env("TREMORA_TEST_LOG", path);
+    EXPECT_EQ(expect_rejection("{}"), "the test log is not a regular file") << path;
+  }
+  // A reader on the pipe gets nothing either.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ScopedEnv env("TREMORA_TEST_LOG", fifo.string());
+  EXPECT_EQ(expect_rejection("{}"), "the test log is not a regular file");
+  char byte = 0;
+  EXPECT_LE(::read(reader, &byte, 1), 0);
+  ::close(reader);
+}
 
 TEST_F(AppendTestLog, LineBreakInsideALineRejectsAndWritesNothing) {
   const fs::path path = dir / "log.jsonl";
