@@ -63,6 +63,8 @@ describe("Japanese map in the packaged page", () => {
   });
 
   it("draws Japan's coastline under the refused tiles and credits GSI", async () => {
+    // No earthquake to focus: the map stays on the whole of Japan.
+    p2pquake.setHistory([]);
     const app = await open();
     const { page } = app;
     await page.locator(".area-map .map-tile-failure").waitFor();
