@@ -5,6 +5,8 @@ import { App } from "./screens/App";
 import { restoreSettings } from "./settings/store";
 import { readStartupTestScenario } from "./diagnostics/testLog";
 import { SOUND_CHECK_SCENARIO, runSoundCheck } from "./diagnostics/soundCheck";
+import { readPageRestart } from "./bridge/pageRestart";
+import { PageRestartNotice } from "./components/PageRestartNotice";
 
 // Restored once, before the root exists.
 const restoredSettings = restoreSettings();
@@ -27,5 +29,6 @@ if (!container) throw new Error("index.html has no #root element");
 createRoot(container).render(
   <StrictMode>
     <App restoredSettings={restoredSettings} startupScenario={startupScenario} />
+    <PageRestartNotice restart={readPageRestart()} />
   </StrictMode>,
 );

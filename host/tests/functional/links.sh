@@ -3,28 +3,7 @@
 # the page never navigates away.
 source "$TREMORA_FUNCTIONAL_LIB"
 
-# The "system handler" is a logging script made the default for every scheme
-# and file type a link could end up at.
-export OPENED_LOG="$WORK/opened.log"
-: >"$OPENED_LOG"
-opener="$WORK/log-opened-url.sh"
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "$OPENED_LOG"\n' >"$opener"
-chmod +x "$opener"
-types="x-scheme-handler/http x-scheme-handler/https x-scheme-handler/mailto x-scheme-handler/tel \
-x-scheme-handler/file x-scheme-handler/javascript text/plain application/octet-stream inode/directory"
-mkdir -p "$XDG_DATA_HOME/applications"
-{
-  echo "[Desktop Entry]"
-  echo "Type=Application"
-  echo "Name=Fixture opener"
-  echo "Exec=$opener %u"
-  echo "NoDisplay=true"
-  echo "MimeType=$(tr ' ' ';' <<<"$types" | tr -s ';');"
-} >"$XDG_DATA_HOME/applications/fixture-opener.desktop"
-{
-  echo "[Default Applications]"
-  for type in $types; do echo "$type=fixture-opener.desktop"; done
-} >"$XDG_CONFIG_HOME/mimeapps.list"
+log_opened_urls
 
 export TREMORA_TEST_SCENARIO=links
 start_app "$TREMORA_FIXTURE"

@@ -1,14 +1,17 @@
 #include "platform/gtk/gtk_host.hpp"
 
-#include <glib-unix.h>
+#include <sys/random.h>
 
-#include <csignal>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 
 #include "assets/write_out.hpp"
 #include "bridge/command_error.hpp"
 #include "platform/gtk/gpu_policy.hpp"
+#include "platform/gtk/quit_signals.hpp"
 
 namespace tremora::platform {
 
@@ -23,6 +26,27 @@ bool starts_with(const char* text, const char* prefix) {
 
 bool is_app_url(const char* uri) { return starts_with(uri, kOrigin) && uri[std::strlen(kOrigin)] == '/'; }
 
+// A page that dies this often in this long is not coming back by itself.
+constexpr std::size_t kCrashLimit = 3;
+constexpr gint64 kCrashWindowUs = 60 * G_USEC_PER_SEC;
+
+std::string random_key() {
+  unsigned char bytes[16];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0 && errno != EINTR) throw std::runtime_error("no random bytes for the bridge key");
+    if (got > 0) filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (const unsigned char byte : bytes) {
+    key += kHex[byte >> 4];
+    key += kHex[byte & 0xf];
+  }
+  return key;
+}
+
 std::string storage_dir(const char* base, const std::string& app_id) {
   util::GCharPtr path(g_build_filename(base, app_id.c_str(), nullptr));
   return path.get();
@@ -30,15 +54,32 @@ std::string storage_dir(const char* base, const std::string& app_id) {
 
 }  // namespace
 
+GtkHost::GtkHost() : bridge_key_(random_key()) {}
+
 GtkHost::~GtkHost() {
   if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
 std::string GtkHost::transport_script() const {
-  // Captured at document start, so later page code cannot swap the handler.
-  return std::string("(function (handler) { return function (request) { return handler.postMessage(request); }; })"
-                     "(window.webkit.messageHandlers.") +
-         kMessageHandler + ")";
+  // Handler, postMessage and Reflect.apply are captured at document start, so
+  // later code (or a frame reaching into this one) can neither swap them nor
+  // read the key off a call.
+  const std::string handler = std::string("window.webkit.messageHandlers.") + kMessageHandler;
+  return "(function (handler, post, apply, key) { return function (request) {"
+         " return apply(post, handler, [{ key: key, request: request }]); }; })(" +
+         handler + ", " + handler + ".postMessage, Reflect.apply, \"" + bridge_key_ + "\")";
+}
+
+bool GtkHost::from_our_page(JSCValue* message, std::string& request) const {
+  if (view_ == nullptr || !is_app_url(webkit_web_view_get_uri(view_)) || !jsc_value_is_object(message)) return false;
+  auto key = util::adopt(jsc_value_object_get_property(message, "key"));
+  auto text = util::adopt(jsc_value_object_get_property(message, "request"));
+  if (!jsc_value_is_string(key.get()) || !jsc_value_is_string(text.get())) return false;
+  util::GCharPtr key_text(jsc_value_to_string(key.get()));
+  if (bridge_key_ != key_text.get()) return false;
+  util::GCharPtr request_text(jsc_value_to_string(text.get()));
+  request = request_text.get();
+  return true;
 }
 
 int GtkHost::run_impl(const HostConfig& config, MessageHandler on_message) {
@@ -56,16 +97,15 @@ int GtkHost::run_impl(const HostConfig& config, MessageHandler on_message) {
   app_ = util::adopt(gtk_application_new(config.app_id.c_str(), G_APPLICATION_NON_UNIQUE));
   g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
 
-  // SIGTERM/SIGINT close the window like the user would: a clean exit 0.
-  const guint term = g_unix_signal_add(SIGTERM, on_quit_signal, this);
-  const guint interrupt = g_unix_signal_add(SIGINT, on_quit_signal, this);
-
-  char program[] = "tremora";
-  char* argv[] = {program, nullptr};
-  const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
-
-  g_source_remove(term);
-  g_source_remove(interrupt);
+  // SIGTERM, SIGINT, SIGHUP and SIGQUIT close the window like the user would:
+  // a clean exit 0.
+  int status = 0;
+  {
+    const QuitSignals quit_signals([this] { close_window(); });
+    char program[] = "tremora";
+    char* argv[] = {program, nullptr};
+    status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
+  }
   if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
   return exit_status_ != 0 ? exit_status_ : status;
 }
@@ -92,15 +132,11 @@ void GtkHost::on_activate(GApplication*, gpointer self) {
   host->create_window();
 }
 
-gboolean GtkHost::on_quit_signal(gpointer self) {
-  static_cast<GtkHost*>(self)->close_window();
-  return G_SOURCE_CONTINUE;
-}
-
 void GtkHost::on_window_destroy(GtkWidget*, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
   host->closing_ = true;
   host->window_ = nullptr;
+  host->view_ = nullptr;
 }
 
 // Written to the cache directory: notification daemons and the window
@@ -147,10 +183,8 @@ void GtkHost::create_window() {
   }
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
   g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), this);
-  const util::Handle<WebKitUserScript, webkit_user_script_unref> script(
-      webkit_user_script_new(config.start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-  webkit_user_content_manager_add_script(content.get(), script.get());
+  content_ = util::adopt(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content.get())));
+  install_start_script("");
 
   auto settings = util::adopt(webkit_settings_new());
   g_object_set(settings.get(),
@@ -184,11 +218,51 @@ void GtkHost::create_window() {
   set_min_size_impl(config.window.min_width, config.window.min_height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
+  view_ = view;
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view));
 
   const std::string start = std::string(kOrigin) + config.start_path;
   webkit_web_view_load_uri(view, start.c_str());
+}
+
+void GtkHost::install_start_script(const std::string& prefix) {
+  webkit_user_content_manager_remove_all_scripts(content_.get());
+  const std::string source = prefix + config_->start_script;
+  const util::Handle<WebKitUserScript, webkit_user_script_unref> script(
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content_.get(), script.get());
+  restart_script_ = !prefix.empty();
+}
+
+void GtkHost::restart_page(const char* what) {
+  const gint64 now = g_get_monotonic_time();
+  crashes_.erase(
+      std::remove_if(crashes_.begin(), crashes_.end(), [now](gint64 at) { return now - at > kCrashWindowUs; }),
+      crashes_.end());
+  crashes_.push_back(now);
+  if (crashes_.size() >= kCrashLimit) {
+    fatal(std::string(what) + " (" + std::to_string(crashes_.size()) + " times within " +
+          std::to_string(kCrashWindowUs / G_USEC_PER_SEC) + " s)");
+    return;
+  }
+  std::cerr << "tremora: " << what << "; loading the page again\n";
+  // The page rebuilds its state from the services; it only needs to know it
+  // was restarted, to tell the user.
+  install_start_script(
+      "window.__TREMORA_PAGE_RESTART__ = Object.freeze({ restarts: " + std::to_string(crashes_.size()) + " });\n");
+  // Not from inside WebKit's own notification.
+  g_idle_add(load_start_page, this);
+}
+
+gboolean GtkHost::load_start_page(gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  if (host->view_ != nullptr && !host->closing_) {
+    const std::string start = std::string(kOrigin) + host->config_->start_path;
+    webkit_web_view_load_uri(host->view_, start.c_str());
+  }
+  return G_SOURCE_REMOVE;
 }
 
 namespace {
@@ -221,9 +295,10 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
                                     gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
   std::string request;
-  if (jsc_value_is_string(value)) {
-    util::GCharPtr text(jsc_value_to_string(value));
-    request = text.get();
+  if (!host->from_our_page(value, request)) {
+    // A subframe (srcdoc or not) or a document other than our page: no command runs.
+    webkit_script_message_reply_return_error_message(reply, "refused: only the application's page may call the host");
+    return TRUE;
   }
   // Commands run here, on the window thread, in arrival order; slow ones
   // (speech) answer later through the kept reply, from this thread too.
@@ -250,7 +325,11 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
 }
 
 void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkHost*>(self)->page_loaded_ = true;
+  auto* host = static_cast<GtkHost*>(self);
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  host->page_loaded_ = true;
+  // The notice is for the restarted page only, not for later loads.
+  if (host->restart_script_) host->install_start_script("");
 }
 
 gboolean GtkHost::on_load_failed(WebKitWebView*, WebKitLoadEvent, const gchar* uri, GError* error, gpointer self) {
@@ -271,13 +350,13 @@ void GtkHost::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminat
   if (host->closing_) return;
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED:
-      host->fatal("the web process crashed");
+      host->restart_page("the web process crashed");
       break;
     case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-      host->fatal("the web process exceeded its memory limit");
+      host->restart_page("the web process exceeded its memory limit");
       break;
     default:
-      host->fatal("the web process was terminated");
+      host->restart_page("the web process was terminated");
       break;
   }
 }

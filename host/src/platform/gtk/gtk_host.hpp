@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/host.hpp"
 #include "util/glib_handles.hpp"
@@ -21,7 +22,7 @@ inline constexpr const char* kMessageHandler = "tremora";
 // GTK 3 + WebKitGTK 4.1 backend.
 class GtkHost final : public Host {
  public:
-  GtkHost() = default;
+  GtkHost();
   ~GtkHost() override;
 
   std::string transport_script() const override;
@@ -42,7 +43,6 @@ class GtkHost final : public Host {
   void load_icon();
 
   static void on_activate(GApplication* app, gpointer self);
-  static gboolean on_quit_signal(gpointer self);
   static void on_window_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
@@ -54,12 +54,27 @@ class GtkHost final : public Host {
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_uri_scheme_request(WebKitURISchemeRequest* request, gpointer self);
 
+  // The start script, after `prefix` (what the page is told about a restart).
+  void install_start_script(const std::string& prefix);
+  // A new web process for the page, unless it keeps crashing.
+  void restart_page(const char* what);
+  static gboolean load_start_page(gpointer self);
+
+  // Whether a bridge message came from our page's top frame: only the start
+  // script, injected there alone, knows the key; subframes post without it.
+  bool from_our_page(JSCValue* message, std::string& request) const;
+
   const HostConfig* config_ = nullptr;
+  const std::string bridge_key_;  // random per process
   MessageHandler on_message_;
   util::GObjectPtr<GtkApplication> app_;
   util::GObjectPtr<WebKitWebContext> context_;
-  util::GObjectPtr<GIcon> icon_;  // null when the icon could not be written out
-  GtkWindow* window_ = nullptr;   // owned by GTK; null once destroyed
+  util::GObjectPtr<GIcon> icon_;   // null when the icon could not be written out
+  GtkWindow* window_ = nullptr;    // owned by GTK; null once destroyed
+  WebKitWebView* view_ = nullptr;  // inside window_
+  util::GObjectPtr<WebKitUserContentManager> content_;
+  std::vector<gint64> crashes_;  // monotonic times of recent web process ends
+  bool restart_script_ = false;  // the start script carries the restart notice
   bool page_loaded_ = false;
   bool closing_ = false;
   int exit_status_ = 0;
