@@ -79,6 +79,9 @@ std::string help_text() {
   }
   text += "\n  --help, -h            show this help and exit\n"
           "  --version             print the version and exit\n";
+  const std::string id = kAppId;
+  text += "\nSettings are kept in the web view's storage, $XDG_DATA_HOME/" + id + "\n(~/.local/share/" + id +
+          " when XDG_DATA_HOME is unset). To reset them, quit\nTremora and delete that folder.\n";
   return text;
 }
 

@@ -134,6 +134,10 @@ TEST(Options, VersionAndHelp) {
     EXPECT_NE(help.find(fallback, help.find(line)), std::string::npos) << setting.option << " " << fallback;
   }
   EXPECT_NE(help.find("--version"), std::string::npos);
+  // Where the settings are and how to reset them.
+  EXPECT_NE(help.find("$XDG_DATA_HOME/dev.vellum.tremora"), std::string::npos) << help;
+  EXPECT_NE(help.find("~/.local/share/dev.vellum.tremora"), std::string::npos) << help;
+  EXPECT_NE(help.find("delete that folder"), std::string::npos) << help;
 }
 
 }  // namespace
