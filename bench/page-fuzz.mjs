@@ -41,6 +41,7 @@ const kindOf = (text) =>
     .split("\n")[0]
     .replace(/"(?:[^"\\]|\\.)*"/g, '"…"')
     .replace(/got .*$/, "got …")
+    .replace(/^candidate \S+:/, "candidate …:")
     .replace(/-?\d+(\.\d+)?(e[+-]?\d+)?/g, "N")
     .slice(0, 160);
 

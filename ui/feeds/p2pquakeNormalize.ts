@@ -281,12 +281,22 @@ interface AreaEntry {
 
 const AREA_KEY = /^-?\d+$/;
 
+/** The first own entries in key order, without listing all of a huge table first. */
+function firstEntries(table: LooseObject, limit: number): [string, unknown][] {
+  const entries: [string, unknown][] = [];
+  for (const key in table) {
+    if (entries.length >= limit) break;
+    if (Object.prototype.hasOwnProperty.call(table, key)) entries.push([key, table[key]]);
+  }
+  return entries;
+}
+
 // Best first: most reports, then highest confidence, then the lower code.
 function rankedAreaEntries(item: LooseObject): AreaEntry[] {
   const table = asObject(item.area_confidences);
   if (!table) return [];
   const entries: AreaEntry[] = [];
-  for (const [key, value] of Object.entries(table).slice(0, MAX_PEER_AREA_ENTRIES)) {
+  for (const [key, value] of firstEntries(table, MAX_PEER_AREA_ENTRIES)) {
     if (!AREA_KEY.test(key)) continue;
     const code = Number(key);
     if (!Number.isSafeInteger(code)) continue;
