@@ -321,7 +321,8 @@ export interface FuzzTally {
 // so only the instant form is required of the records.
 const FUZZ_INVARIANTS = { parseableInstants: false };
 
-function deepFreeze<T>(value: T): T {
+/** The value with everything in it frozen, so a step that writes to its input throws. */
+export function deepFreeze<T>(value: T): T {
   if (typeof value === "object" && value !== null && !Object.isFrozen(value)) {
     Object.freeze(value);
     Object.values(value).forEach(deepFreeze);

@@ -12,7 +12,7 @@ import {
   assertEventInvariants,
   identityProblems,
 } from "../../tests/support/eventInvariants";
-import { fuzzCase, itemBatch, runFuzzCase } from "../../tests/support/pageFuzz";
+import { deepFreeze, fuzzCase, itemBatch, runFuzzCase } from "../../tests/support/pageFuzz";
 import { mergeEarthquakeLists } from "./mergeEvents";
 import { normalizeP2PQuakeItems, topAreaConfidence, type P2PQuakeItem } from "./p2pquakeNormalize";
 
@@ -23,14 +23,6 @@ const clock = fc.integer({ min: 0, max: 4_102_444_800_000 });
 
 // The service's impossible dates are copied by design, so only the instant form is required here.
 const FUZZ_INVARIANTS = { parseableInstants: false };
-
-function deepFreeze<T>(value: T): T {
-  if (typeof value === "object" && value !== null && !Object.isFrozen(value)) {
-    Object.freeze(value);
-    Object.values(value).forEach(deepFreeze);
-  }
-  return value;
-}
 
 describe("normalising mutated service items", () => {
   it(
