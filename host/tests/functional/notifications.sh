@@ -46,6 +46,10 @@ wait_for 30 "two Notify calls" two_calls
 $(notify_calls)
 expected:
 $expected"
+# Each names its desktop entry (the application id, like the window's class),
+# so the desktop files notifications and window under one application.
+entry_hints=$(grep -A1 'string "desktop-entry"' "$monitor_log" | grep -c 'variant *string "dev.vellum.tremora"$' || true)
+[ "$entry_hints" -eq 2 ] || fail "$entry_hints of 2 Notify calls name the desktop entry dev.vellum.tremora"
 # The icon is our own file, written out of the executable.
 [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "no PNG icon at $icon"
 

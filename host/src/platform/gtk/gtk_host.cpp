@@ -87,11 +87,15 @@ int GtkHost::run_impl(const HostConfig& config, MessageHandler on_message) {
   on_message_ = std::move(on_message);
 
   g_set_application_name(config.app_name.c_str());
+  // The desktop matches a window to its entry by WM_CLASS: both its parts
+  // (program name and class) are the application id, the entry's name.
+  g_set_prgname(config.app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "tremora: fatal: cannot open the display (DISPLAY=" << (g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "")
               << ")\n";
     return 1;
   }
+  gdk_set_program_class(config.app_id.c_str());
 
   // Non-unique: every start opens its own window, no single-instance guard.
   app_ = util::adopt(gtk_application_new(config.app_id.c_str(), G_APPLICATION_NON_UNIQUE));
