@@ -384,11 +384,11 @@ export class AlertController {
       });
       const dispatch = arriving.filter((candidate) => !this.dispatchedKeys.has(candidate.dedupeKey));
       const announce = dispatch.length > 0 && settings.notificationsEnabled;
-      judge(announce ? "dispatch" : "initial-baseline", announce ? dispatch : candidates);
       if (announce) {
         for (const candidate of dispatch) this.markDispatched(candidate, related(candidate));
         this.deliver(dispatch, settings, inputs.displayMode);
       }
+      judge(announce ? "dispatch" : "initial-baseline", announce ? dispatch : candidates);
       rememberSkipped(candidates.filter((candidate) => !announce || !dispatch.includes(candidate)));
       this.initialized = true;
       this.commitBaseline(index);
@@ -451,14 +451,16 @@ export class AlertController {
       this.commitBaseline(index);
       return;
     }
-    judge("dispatch", accepted);
     for (const candidate of accepted) {
-      const record = related(candidate);
-      this.markDispatched(candidate, record);
+      this.markDispatched(candidate, related(candidate));
       this.regionBookkeeping(candidate, tracked(candidate));
-      if (newest && isWebSocketDelivered(newest)) writeRealtimeRecord(dispatchRecord(candidate, newest, now));
     }
+    // The popup request goes out first; the records about it follow in the same task.
     this.deliver(accepted, settings, inputs.displayMode);
+    judge("dispatch", accepted);
+    if (newest && isWebSocketDelivered(newest)) {
+      for (const candidate of accepted) writeRealtimeRecord(dispatchRecord(candidate, newest, now));
+    }
     this.commitBaseline(index);
   }
 
