@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a throwaway root puts a valid desktop entry, an
-# autostart entry and the icon where the desktop entry and icon theme
-# specifications look for them; the installed program's window carries the
+# autostart entry and the icon where freedesktop.org's desktop entry and icon
+# theme rules look for them; the installed program's window carries the
 # entry's class and id, so the desktop groups window and entry.
 source "$TREMORA_FUNCTIONAL_LIB"
 id=$TREMORA_APP_ID
