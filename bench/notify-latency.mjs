@@ -114,15 +114,23 @@ try {
   }
   latencies.sort((a, b) => a - b);
   const ms = (value) => `${value.toFixed(1)} ms`;
-  console.log(`items sent over the socket: ${itemCount}, mean spacing ${spacingMs} ms, over ${((Date.now() - startedMs) / 1000).toFixed(0)} s`);
+  console.log(
+    `items sent over the socket: ${itemCount}, mean spacing ${spacingMs} ms, over ${((Date.now() - startedMs) / 1000).toFixed(0)} s`,
+  );
   console.log(`notifications on the bus:   ${latencies.length}`);
   if (latencies.length > 0) {
     const mean = latencies.reduce((sum, value) => sum + value, 0) / latencies.length;
     console.log("frame sent -> Notify on the session bus:");
-    console.log(`  p50 ${ms(percentile(latencies, 50))}   p90 ${ms(percentile(latencies, 90))}   p99 ${ms(percentile(latencies, 99))}`);
+    console.log(
+      `  p50 ${ms(percentile(latencies, 50))}   p90 ${ms(percentile(latencies, 90))}   p99 ${ms(percentile(latencies, 99))}`,
+    );
     console.log(`  min ${ms(latencies[0])}   max ${ms(latencies[latencies.length - 1])}   mean ${ms(mean)}`);
   }
-  console.log(`load average: ${loadavg().map((value) => value.toFixed(2)).join(" ")}`);
+  console.log(
+    `load average: ${loadavg()
+      .map((value) => value.toFixed(2))
+      .join(" ")}`,
+  );
 } finally {
   child.kill("SIGTERM");
   await new Promise((resolve) => child.once("exit", resolve));
