@@ -81,9 +81,7 @@ describe("one pass through every pure step", () => {
     () => {
       fc.assert(
         fc.property(fuzzCase, (fuzz) => {
-          // The USGS parser must not throw; the caps and ranges it still lacks are
-          // the world feed's to add, and bench/page-fuzz.mjs counts them meanwhile.
-          const problems = runFuzzCase(fuzz).filter(({ step, kind }) => step !== "usgs" || kind === "exception");
+          const problems = runFuzzCase(fuzz);
           expect(problems).toEqual([]);
         }),
         { numRuns: 200, seed: SEED },

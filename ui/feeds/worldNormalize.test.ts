@@ -60,6 +60,9 @@ describe("parseUsgsFeed", () => {
     ["no properties", feature({ properties: null })],
     ["one coordinate", feature({ coordinates: [126.5] })],
     ["a latitude that is not a number", feature({ coordinates: [126.5, null, 10] })],
+    ["a latitude off the globe", feature({ coordinates: [126.5, 91, 10] })],
+    ["a longitude off the globe", feature({ coordinates: [1e308, 7.2, 10] })],
+    ["a magnitude no earthquake has", feature({ properties: { mag: 2e307 } })],
     ["no geometry", { type: "Feature", id: "us1", properties: { mag: 6, time: TIME } }],
     ["a feature that is not an object", "us1"],
   ])("drops a feature with %s", (_, value) => {
@@ -72,6 +75,7 @@ describe("parseUsgsFeed", () => {
     [[126.5, 7.2, -1.5], -1],
     [[126.5, 7.2, -0.98], -1],
     [[126.5, 7.2, "10"], null],
+    [[126.5, 7.2, 1e21], null],
   ])("coordinates %j give depth %s", (coordinates, depthKm) => {
     expect(parseOne(feature({ coordinates }))[0].depthKm).toBe(depthKm);
   });
@@ -199,5 +203,19 @@ describe("every recorded USGS feed", () => {
       null,
       "Papua New Guinea",
     ]);
+  });
+});
+
+describe("hostile texts", () => {
+  it("cuts a huge place name, refuses a huge address and an id in exponent form", () => {
+    const [record] = parseOne(
+      feature({
+        id: 1e21,
+        properties: { place: `${"x".repeat(500_000)}, Japan`, url: `https://e/${"y".repeat(5000)}` },
+      }),
+    );
+    expect(record.place).toHaveLength(100);
+    expect(record.officialUrl).toBeNull();
+    expect(record.eventId).toBeNull();
   });
 });

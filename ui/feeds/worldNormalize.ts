@@ -5,6 +5,7 @@
 // a wrong type counts as missing, and nothing here may throw.
 
 import type { IsoInstant, WorldEarthquake } from "../model/records";
+import { cutText, MAX_SERVICE_COMMENT_LENGTH, MAX_SERVICE_NAME_LENGTH } from "./p2pquakeNormalize";
 
 export const WORLD_MIN_MAGNITUDE = 4.5;
 export const WORLD_SIGNIFICANT_MAGNITUDE = 6;
@@ -20,6 +21,12 @@ function finiteNumber(value: unknown): number | null {
   return typeof value === "number" && Number.isFinite(value) ? value : null;
 }
 
+/** A number within what an earthquake can have, else null. */
+function numberWithin(value: unknown, min: number, max: number): number | null {
+  const number = finiteNumber(value);
+  return number !== null && number >= min && number <= max ? number : null;
+}
+
 /** Milliseconds since the epoch as a UTC instant; null unless a positive time a Date can hold. */
 function epochInstant(value: unknown): IsoInstant | null {
   const ms = finiteNumber(value);
@@ -29,8 +36,10 @@ function epochInstant(value: unknown): IsoInstant | null {
 }
 
 function featureId(value: unknown): string | null {
-  if (typeof value === "string") return value.trim() === "" ? null : value;
-  return finiteNumber(value) === null ? null : String(value);
+  if (typeof value === "string") return value.trim() === "" ? null : cutText(value, MAX_SERVICE_NAME_LENGTH);
+  // A number written without an exponent only: "1e+21" is no id.
+  const number = finiteNumber(value);
+  return number === null || !Number.isSafeInteger(number) ? null : String(number);
 }
 
 /** "Mindanao, Philippines" → "Philippines"; a place of one part names no country. */
@@ -48,15 +57,17 @@ function parseFeature(value: unknown): { record: WorldEarthquake; occurredMs: nu
   const properties = asObject(feature?.properties);
   if (!feature || !properties || !Array.isArray(coordinates) || coordinates.length < 2) return null;
 
-  const longitude = finiteNumber(coordinates[0]);
-  const latitude = finiteNumber(coordinates[1]);
-  const depth = finiteNumber(coordinates[2]);
-  const magnitude = finiteNumber(properties.mag);
+  // Figures no earthquake has count as missing; depth above sea level is negative.
+  const longitude = numberWithin(coordinates[0], -180, 180);
+  const latitude = numberWithin(coordinates[1], -90, 90);
+  const depth = numberWithin(coordinates[2], -1000, 1000);
+  const magnitude = numberWithin(properties.mag, -10, 10);
   const occurredAt = epochInstant(properties.time);
   if (latitude === null || longitude === null || magnitude === null || occurredAt === null) return null;
   if (magnitude < WORLD_MIN_MAGNITUDE) return null;
 
-  const placeText = typeof properties.place === "string" ? properties.place.trim() : "";
+  const placeText =
+    typeof properties.place === "string" ? cutText(properties.place.trim(), MAX_SERVICE_NAME_LENGTH).trim() : "";
   const place = placeText === "" ? UNKNOWN_WORLD_PLACE : placeText;
   const eventId = featureId(feature.id);
   const url = properties.url;
@@ -75,7 +86,9 @@ function parseFeature(value: unknown): { record: WorldEarthquake; occurredMs: nu
       latitude,
       longitude,
       updatedAt: epochInstant(properties.updated) ?? occurredAt,
-      officialUrl: typeof url === "string" && url.trim() !== "" ? url : null,
+      // A longer address is no USGS page; cutting it would only make a broken link.
+      officialUrl:
+        typeof url === "string" && url.trim() !== "" && url.length <= MAX_SERVICE_COMMENT_LENGTH ? url : null,
     },
   };
 }
