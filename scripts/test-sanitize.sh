@@ -17,9 +17,8 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 fi
 cmake --build "$dir" -j "$jobs" --target tremora_unit_tests bridge_request_fuzz asset_lookup_fuzz endpoint_options_fuzz
 
-# Leaks count as failures; GLib's and GTK's own one-time allocations do not.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-export LSAN_OPTIONS="suppressions=$PWD/host/fuzz/lsan.supp:print_suppressions=0"
+# Leaks count as failures (the fuzz targets turn leak checks off themselves).
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 junit=()
 if [ $# -ge 1 ]; then junit=(--output-junit "$(realpath -m "$1")"); fi

@@ -55,6 +55,7 @@ const zoneReports = existsSync(dir)
 if (zoneReports.length === 0) count("time tests: no report", 0, 1);
 for (const file of zoneReports) vitest(file, `time tests (${file.slice("vitest-tz-".length, -".json".length)})`);
 ctest("ctest.xml", "host tests");
+ctest("ctest-sanitize.xml", "host tests under ASan + UBSan");
 vitest("vitest-browser.json", "browser tests");
 console.log(`${passed} passed, ${failed} failed`);
 process.exitCode = failed > 0 ? 1 : 0;

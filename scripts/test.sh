@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every suite (lint, host C++ tests, page unit tests, the time-zone
-# reruns, browser tests) and ends with one line summing them:
+# reruns, the host under sanitizers, browser tests) and ends with one line summing them:
 # "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -52,6 +52,10 @@ done
 
 run_suite "host tests (ctest)" \
   ctest --test-dir build/cmake --output-on-failure -j "$jobs" --output-junit "$PWD/$results/ctest.xml"
+
+# Its own build in build/sanitize: a few minutes on 2 cores, seconds to run.
+run_suite "host unit tests and fuzz targets under ASan + UBSan" \
+  scripts/test-sanitize.sh "$results/ctest-sanitize.xml"
 
 run_suite "browser tests (vitest + chromium)" \
   npx vitest run --project browser --passWithNoTests \

@@ -154,10 +154,12 @@ class Synthesis : public ::testing::Test {
 
   fs::path root, program, voice_file;
   tremora::fakes::ScopedEnv engine{speech::kProgramVariable, std::nullopt};
+  // Before the host: a child the host still holds at the end answers when it
+  // goes, and that answer must find the list alive.
+  std::vector<json> replies;
   tremora::fakes::RecordingHost host;
   std::unique_ptr<speech::Synthesizer> synthesizer;
   Dispatcher dispatcher;
-  std::vector<json> replies;
 };
 
 TEST_F(Synthesis, RunsTheEngineAsAChildAndAnswersWithItsWav) {
