@@ -24,9 +24,7 @@ fi
 source "$TREMORA_FUNCTIONAL_LIB"
 repo="$(cd "$(dirname "$TREMORA_FUNCTIONAL_LIB")/../../.." && pwd)"
 monitor_log="$WORK/dbus-monitor.log"
-dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" >"$monitor_log" 2>&1 &
-background_pids+=($!)
-wait_for 30 "dbus-monitor" grep -qs "NameAcquired\|NameLost" "$monitor_log"
+watch_notifications "$monitor_log"
 
 read -r items spacing <<<"$TREMORA_BENCH_ARGS"
 node "$repo/bench/notify-latency.mjs" "$TREMORA_APP" "$monitor_log" "$WORK/app.log" "$items" "$spacing"

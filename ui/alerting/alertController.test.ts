@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ManualClock } from "../../tests/fakes/manualClock";
 import { loadP2PQuakeFixture } from "../../tests/fakes/p2pquakeServer.mjs";
 import { movedReport, serviceTime } from "../../tests/support/feedHarness";
+import { recordingChannels } from "../../tests/support/recordingChannels";
 import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS, DEMO_WORLD_EARTHQUAKES } from "../demo/demoData";
 import { EarthquakeFeed } from "../feeds/earthquakeFeed";
 import { stampDelivery } from "../feeds/feedStatus";
@@ -16,7 +17,6 @@ import { defaultNotificationSettings, type NotificationSettings } from "../setti
 import { AlertController, type AlertInputs } from "./alertController";
 import type { LogRecord } from "./alertJudgment";
 import type { NotificationCandidate } from "./notificationCandidate";
-import type { DeliveryChannels, NotificationSoundPlayer } from "./notificationDelivery";
 import { SENT, failed, type PlaybackResult } from "./playbackResult";
 
 const NOW = Date.parse("2026-06-08T00:00:00Z");
@@ -102,27 +102,10 @@ function world(id: string, occurredAt: number, source: WorldEarthquake["source"]
 // ---------------------------------------------------------------------------
 // The controller with channels that only note what they were asked
 
-const instantSound = new Proxy({}, { get: () => async () => SENT }) as NotificationSoundPlayer;
-
 function harness(start: { settings?: Partial<NotificationSettings>; displayMode?: AlertInputs["displayMode"] } = {}) {
   let nowMs = NOW;
-  const popups: NotificationCandidate[] = [];
-  const voices: NotificationCandidate[] = [];
+  const { channels, popups, voices, failPopups } = recordingChannels(() => nowMs);
   const followups: NotificationCandidate[] = [];
-  let popupResult: PlaybackResult = SENT;
-  const channels: DeliveryChannels = {
-    showPopup: async (candidate) => {
-      popups.push(candidate);
-      return popupResult;
-    },
-    sound: instantSound,
-    playCandidateVoice: (candidate) => {
-      voices.push(candidate);
-      return SENT;
-    },
-    speakText: async () => SENT,
-    now: () => nowMs,
-  };
   const controller = new AlertController({
     now: () => nowMs,
     channels,
@@ -153,9 +136,7 @@ function harness(start: { settings?: Partial<NotificationSettings>; displayMode?
     followups,
     judgments,
     realtime,
-    failPopups(result: PlaybackResult) {
-      popupResult = result;
-    },
+    failPopups,
     /** Feeds changed inputs without waiting for delivery. */
     push(change: Partial<AlertInputs>) {
       inputs = { ...inputs, ...change };

@@ -18,13 +18,11 @@ import {
   serviceTime,
   waitForSnapshot,
 } from "../../tests/support/feedHarness";
+import { recordingChannels } from "../../tests/support/recordingChannels";
 import { EarthquakeFeed } from "../feeds/earthquakeFeed";
 import type { P2PQuakeItem } from "../feeds/p2pquakeNormalize";
 import { defaultNotificationSettings } from "../settings/settings";
 import { AlertController } from "./alertController";
-import type { NotificationCandidate } from "./notificationCandidate";
-import type { DeliveryChannels, NotificationSoundPlayer } from "./notificationDelivery";
-import { SENT } from "./playbackResult";
 
 const [EEW] = loadP2PQuakeFixture("p2pquake-556-eew-20220811-soya.json") as P2PQuakeItem[];
 const REPORT = (loadP2PQuakeFixture("p2pquake-551-issue-types-7items.json") as P2PQuakeItem[])[2];
@@ -53,17 +51,7 @@ async function monitoring() {
     WebSocket: transport.WebSocket,
     fetch: transport.fetch,
   });
-  const popups: NotificationCandidate[] = [];
-  const channels: DeliveryChannels = {
-    showPopup: async (candidate) => {
-      popups.push(candidate);
-      return SENT;
-    },
-    sound: new Proxy({}, { get: () => async () => SENT }) as NotificationSoundPlayer,
-    playCandidateVoice: () => SENT,
-    speakText: async () => SENT,
-    now: () => clock.now(),
-  };
+  const { channels, popups } = recordingChannels(() => clock.now());
   const controller = new AlertController({ now: () => clock.now(), channels });
   const notificationSettings = defaultNotificationSettings();
   feed.subscribe((snapshot) =>

@@ -3,10 +3,8 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { quake } from "../../tests/support/mapFixtures";
+import { recordingChannels } from "../../tests/support/recordingChannels";
 import { AlertController } from "../alerting/alertController";
-import type { NotificationCandidate } from "../alerting/notificationCandidate";
-import type { DeliveryChannels, NotificationSoundPlayer } from "../alerting/notificationDelivery";
-import { SENT } from "../alerting/playbackResult";
 import { noTsunamiBulletin } from "../feeds/tsunamiNormalize";
 import type { EarthquakeFeedSnapshot } from "../feeds/earthquakeFeed";
 import type { TsunamiFeedSnapshot } from "../feeds/tsunamiFeed";
@@ -44,17 +42,7 @@ const socketReport = (id: string, minutesAgo: number): EarthquakeEvent =>
   });
 
 function setup() {
-  const popups: NotificationCandidate[] = [];
-  const channels: DeliveryChannels = {
-    showPopup: async (candidate) => {
-      popups.push(candidate);
-      return SENT;
-    },
-    sound: new Proxy({}, { get: () => async () => SENT }) as NotificationSoundPlayer,
-    playCandidateVoice: () => SENT,
-    speakText: async () => SENT,
-    now: () => NOW,
-  };
+  const { channels, popups } = recordingChannels(() => NOW);
   const controller = new AlertController({ now: () => NOW, channels });
   const feeds = {
     earthquakes: new Publisher({ earthquakes: [], dataMode: "live" } as unknown as EarthquakeFeedSnapshot),

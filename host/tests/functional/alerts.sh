@@ -10,9 +10,7 @@ repo="$(cd "$(dirname "$TREMORA_FUNCTIONAL_LIB")/../../.." && pwd)"
 
 # ---- observers: the notification bus and a private sound server
 monitor_log="$WORK/dbus-monitor.log"
-dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" >"$monitor_log" 2>&1 &
-background_pids+=($!)
-wait_for 30 "dbus-monitor" grep -qs "NameAcquired\|NameLost" "$monitor_log"
+watch_notifications "$monitor_log"
 
 record_sound_output
 

@@ -45,6 +45,15 @@ wait_for() {
 
 log_has() { grep -qF -- "$1" "$APP_LOG"; }
 
+# watch_notifications LOG: records every call to the desktop's notification
+# service in LOG (dbus-monitor sees them even when no daemon owns the name).
+watch_notifications() {
+  dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" >"$1" 2>&1 &
+  background_pids+=($!)
+  # The monitor announces itself once it is attached to the bus.
+  wait_for 30 "dbus-monitor" grep -qs "NameAcquired\|NameLost" "$1"
+}
+
 # Every outside service of the application at a closed local port (not one
 # that fetch() bans): a case never leaves the machine.
 OFFLINE_ENDPOINTS=(--p2pquake-api http://127.0.0.1:65535 --p2pquake-ws=ws://127.0.0.1:65535/v2/ws
