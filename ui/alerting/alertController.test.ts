@@ -467,6 +467,18 @@ describe("AlertController settings and system entries", () => {
     expect(controller.settings).toBe(notificationSettings);
   });
 
+  it("opens the audio output once at start, so the first alarm is heard whole", async () => {
+    const unlock = vi.fn<() => Promise<PlaybackResult>>().mockResolvedValue(failed("AudioContextが許可されていません"));
+    const controller = new AlertController({ unlockAudioOutput: unlock });
+    controller.start();
+    controller.start();
+    expect(unlock).toHaveBeenCalledTimes(1);
+    await Promise.resolve();
+    // The first real sound reports its own result; the start does not raise an error.
+    expect(controller.errorMessage).toBeNull();
+    controller.stop();
+  });
+
   it("turning the sound on prepares audio; a refusal becomes the error, success clears it", async () => {
     const unlock = vi
       .fn<() => Promise<PlaybackResult>>()

@@ -220,6 +220,12 @@ export class AlertController {
   start(): void {
     if (this.running) return;
     this.running = true;
+    // A fresh audio output loses the first second of what it plays first; opened
+    // now, the first alarm is heard whole. A refusal is only logged here: the
+    // first real sound reports its own result.
+    void this.unlockOutput().then((result) =>
+      writeDiagnostic("info", NOTIFICATION_TAG, { label: UNLOCK_LABEL, ...result }),
+    );
     if (this.inputs) this.update(this.inputs);
   }
 
