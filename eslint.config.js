@@ -25,6 +25,7 @@ const PURE_MODULES = [
   "ui/screens/tsunamiDisplay.ts",
   "ui/screens/tsunamiAlertRules.ts",
   "ui/screens/worldDisplay.ts",
+  "ui/screens/systemStatusRows.ts",
   "ui/map/coastLines.ts",
   "ui/map/markerFreshness.ts",
   "ui/alerting/notificationCandidate.ts",
@@ -39,6 +40,7 @@ const PURE_MODULES = [
   "ui/alerting/notificationSound.ts",
   "ui/alerting/alertJudgment.ts",
   "ui/alerting/regionVoices.ts",
+  "ui/diagnostics/scenarioRecords.ts",
 ];
 
 const testSupport = {

@@ -11,7 +11,6 @@ import { isTsunamiUnknown } from "../feeds/tsunamiFeedStatus";
 import { resolveEpicenter } from "../geo/epicenter";
 import { estimateVibration } from "../geo/vibration";
 import { JapanMapPanel } from "../map/JapanMapPanel";
-import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
 import { SettingsStore, type RestoreResult } from "../settings/store";
 import { REFERENCE_MARKERS, type ReferenceMarker } from "../demo/demoData";
 import { AppHeader } from "./AppHeader";
@@ -24,8 +23,8 @@ import { MagnitudeFlashOverlay } from "./MagnitudeFlashOverlay";
 import { buildMonitorStatus } from "./monitorStatus";
 import { InformationLinksPanel } from "./InformationLinksPanel";
 import { DISCLAIMER_TEXT, OFFICIAL_LINKS } from "./officialInfo";
-import { SystemStatusPanelFrame } from "./PendingPanels";
 import { SettingsDrawerFrame } from "./SettingsDrawerFrame";
+import { SystemStatusPanel } from "./SystemStatusPanel";
 import { TsunamiDetailModal } from "./TsunamiDetailModal";
 import { TsunamiPanel } from "./TsunamiPanel";
 import { useAlertController } from "./useAlertController";
@@ -42,7 +41,7 @@ import { useAutoSelection } from "./useAutoSelection";
 import { useMagnitudeFlash } from "./useMagnitudeFlash";
 import { useEarthquakeFeed, useSettingsState, useTsunamiFeed, useWorldFeed } from "./useOwnedStores";
 import { useRealtimeMetrics } from "./useRealtimeMetrics";
-import { useStartupScenario, type StartupScenarioRunner } from "./useStartupScenario";
+import { useReproductionTests } from "./useReproductionTests";
 import { useClearedTsunamiNotice, useOverseasNotice } from "./useTickerNotices";
 import { useTsunamiPopup } from "./useTsunamiPopup";
 
@@ -56,14 +55,11 @@ export interface AppProps {
   startupScenario?: Promise<string | null> | null;
 }
 
-// Filled as the scenarios of the reproduction tests arrive.
-const STARTUP_SCENARIOS: Readonly<Record<string, StartupScenarioRunner>> = {};
-
 export function App({ restoredSettings, startupScenario = null }: AppProps) {
   // Created once per page; the development double render may build a spare that is never started.
   const [store] = useState(() => new SettingsStore({ restored: restoredSettings }));
   const [feed] = useState(() => new EarthquakeFeed({ dataMode: "live" }));
-  const { settings } = useSettingsState(store);
+  const { settings, restoreStatus, saveStatus, statusMessage } = useSettingsState(store);
   const [tsunamiFeed] = useState(() => new TsunamiFeed({ dataMode: feed.getSnapshot().dataMode }));
   const [worldFeed] = useState(() => new WorldFeed({ dataMode: feed.getSnapshot().dataMode }));
   const [alertController] = useState(() => new AlertController());
@@ -72,8 +68,8 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const { worldEarthquakes, worldStatus, latestSignificantEvent } = useWorldFeed(worldFeed);
   const display = settings.display;
 
-  const [testEarthquake] = useState<EarthquakeEvent | null>(null);
-  const [testTsunami] = useState<TsunamiStatus | null>(null);
+  const tests = useReproductionTests({ feed, store, alertController }, settings, startupScenario);
+  const { earthquake: testEarthquake, tsunami: testTsunami } = tests;
   const [drawerOpen, setDrawerOpen] = useState(false);
 
   const shownEarthquakes = useMemo(
@@ -82,6 +78,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   );
   const listEarthquakes = useMemo(() => listEarthquakeRows(shownEarthquakes), [shownEarthquakes]);
   const { selectedId, select } = useAutoSelection(shownEarthquakes);
+  tests.followSelection(selectedId, select);
   const selectedEarthquake = findSelectedEarthquake(shownEarthquakes, selectedId);
   const shownTsunami = shownTsunamiBulletin(tsunami, testTsunami);
   // Live and never fetched: the feed's record is a placeholder, not an all-clear.
@@ -100,9 +97,8 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
 
   const { collapsed, toggle } = useAssistCollapse(tsunamiAlertActive);
   const flash = useMagnitudeFlash(shownEarthquakes);
-  // The controller sees the feeds' own records, never the reproduction test's. Its history, last
-  // notification, error and delay are for the drawer's status panel, which does not exist yet.
-  useAlertController(
+  // The controller sees the feeds' own records, never the reproduction test's.
+  const alerts = useAlertController(
     alertController,
     { earthquakes: feed, tsunami: tsunamiFeed, world: worldFeed },
     {
@@ -116,7 +112,6 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const clearedTsunami = useClearedTsunamiNotice(tsunami);
   const tickerWorldEvent = useOverseasNotice(latestSignificantEvent);
   useRealtimeMetrics(selectedEarthquake, selectedLocation);
-  useStartupScenario(startupScenario, STARTUP_SCENARIOS);
 
   const shellClass = shellClassName({
     displayMode: display.displayMode,
@@ -190,7 +185,24 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
         />
       )}
       <SettingsDrawerFrame isOpen={drawerOpen} onClose={() => setDrawerOpen(false)}>
-        <SystemStatusPanelFrame />
+        <SystemStatusPanel
+          status={status}
+          settings={alerts.settings}
+          feedStatus={feedStatus}
+          notificationDelayMs={alerts.lastRealtimeNotificationDelayMs}
+          tsunamiStatus={tsunamiStatus}
+          lastNotificationAt={alerts.lastNotifiedAt}
+          notificationError={alerts.errorMessage}
+          settingsRestoreStatus={restoreStatus}
+          settingsSaveStatus={saveStatus}
+          settingsStatusMessage={statusMessage}
+          displaySettings={display}
+          testScenarioStatus="idle"
+          onNotificationSettingChange={alertController.updateSetting}
+          onSoundEnabledChange={alertController.setSoundEnabled}
+          onSoundVolumeChange={(value) => alertController.updateSetting("soundVolumePercent", value)}
+          onDisplaySettingChange={store.updateDisplaySetting}
+        />
       </SettingsDrawerFrame>
       {flash.flashing && <MagnitudeFlashOverlay key={flash.flashCount} />}
     </div>
