@@ -197,7 +197,8 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
           settingsSaveStatus={saveStatus}
           settingsStatusMessage={statusMessage}
           displaySettings={display}
-          testScenarioStatus="idle"
+          testScenarioStatus={tests.status}
+          onToggleTohoku311Test={tests.toggleTohoku311Test}
           onNotificationSettingChange={alertController.updateSetting}
           onSoundEnabledChange={alertController.setSoundEnabled}
           onSoundVolumeChange={(value) => alertController.updateSetting("soundVolumePercent", value)}

@@ -21,7 +21,10 @@ export function autoSelect(shown: readonly { id: string }[], state: SelectionSta
   return state;
 }
 
-/** The user's pick; the remembered top stays, so only a new top record moves the selection. */
-export function selectByUser(state: SelectionState, id: string): SelectionState {
+/**
+ * The user's pick; the remembered top stays, so only a new top record moves the selection.
+ * Null gives the choice back to the auto-selection (the top record).
+ */
+export function selectByUser(state: SelectionState, id: string | null): SelectionState {
   return state.selectedId === id ? state : { ...state, selectedId: id };
 }

@@ -8,11 +8,11 @@ import { autoSelect, INITIAL_SELECTION, selectByUser } from "./autoSelection";
  */
 export function useAutoSelection(shown: readonly EarthquakeEvent[]): {
   selectedId: string | null;
-  select: (id: string) => void;
+  select: (id: string | null) => void;
 } {
   const [state, setState] = useState(INITIAL_SELECTION);
   const next = autoSelect(shown, state);
   if (next !== state) setState(next);
-  const select = useCallback((id: string) => setState((current) => selectByUser(current, id)), []);
+  const select = useCallback((id: string | null) => setState((current) => selectByUser(current, id)), []);
   return { selectedId: next.selectedId, select };
 }
