@@ -1,0 +1,67 @@
+// Tiny static server for the Chromium reference: serves a built page folder
+// (build/ui-dist) on 127.0.0.1 and injects window.__TREMORA_ENDPOINTS__ into
+// index.html, the same object the native host injects at document start, so
+// the page in Chromium talks to the same fake services as the app does.
+//
+//   node static_server.mjs --dir DIR --port PORT --endpoints '{"p2pquakeApi":...}' [--no-animations 1]
+//
+// Prints one JSON line {port} when listening. SIGTERM/SIGINT end it.
+
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+
+const args = process.argv.slice(2);
+const opt = {};
+for (let i = 0; i < args.length; i += 2) opt[args[i].replace(/^--/, "")] = args[i + 1];
+const root = path.resolve(opt.dir ?? ".");
+const endpoints = opt.endpoints ? JSON.parse(opt.endpoints) : {};
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".mjs": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".png": "image/png",
+  ".svg": "image/svg+xml",
+  ".json": "application/json",
+  ".mp3": "audio/mpeg",
+  ".woff2": "font/woff2",
+};
+
+// Diagnostic only (--no-animations 1): CSS animations off, to see what the
+// page's infinite animations cost while idle.
+const noAnimations =
+  opt["no-animations"] === "1"
+    ? "<style>*,*::before,*::after{animation:none!important;transition:none!important}</style>"
+    : "";
+const inject =
+  noAnimations +
+  `<script>window.__TREMORA_ENDPOINTS__ = Object.freeze(${JSON.stringify(endpoints).replace(/</g, "\\u003c")});</script>`;
+
+const server = createServer(async (req, res) => {
+  try {
+    const url = new URL(req.url ?? "/", "http://127.0.0.1");
+    let rel = decodeURIComponent(url.pathname);
+    if (rel.endsWith("/")) rel += "index.html";
+    const file = path.resolve(root, "." + rel);
+    if (!file.startsWith(root + path.sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    let body = await readFile(file);
+    const ext = path.extname(file);
+    if (ext === ".html") body = Buffer.from(body.toString("utf8").replace("<head>", `<head>${inject}`));
+    res.writeHead(200, { "Content-Type": TYPES[ext] ?? "application/octet-stream", "Cache-Control": "no-store" });
+    res.end(body);
+  } catch {
+    res.writeHead(404, { "Content-Type": "text/plain" }).end("not found");
+  }
+});
+
+server.listen(Number(opt.port ?? 0), "127.0.0.1", () => {
+  process.stdout.write(`${JSON.stringify({ port: server.address().port })}\n`);
+});
+const stop = () => server.close(() => process.exit(0));
+process.on("SIGTERM", stop);
+process.on("SIGINT", stop);
