@@ -19,9 +19,6 @@ export interface TohokuReproductionSnapshot {
   tsunami: TsunamiStatus | null;
 }
 
-/** Native tests only: the scenario variable's value that presses the drawer's toggle once. */
-export const TOHOKU_REPRODUCTION_SCENARIO = "tohoku-311";
-
 export const EARTHQUAKE_DELAY_MS = 10_000;
 export const BULLETIN_DELAY_MS = 3_000;
 

@@ -1,11 +1,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { AlertController } from "../alerting/alertController";
 import { STARTUP_SCENARIO_NAMES, StartupScenarios } from "../diagnostics/startupScenarios";
-import {
-  TOHOKU_REPRODUCTION_SCENARIO,
-  TohokuReproduction,
-  type TohokuReproductionSnapshot,
-} from "../diagnostics/tohokuReproduction";
+import { TohokuReproduction, type TohokuReproductionSnapshot } from "../diagnostics/tohokuReproduction";
 import type { EarthquakeFeed } from "../feeds/earthquakeFeed";
 import type { AppSettings } from "../settings/settings";
 import type { SettingsStore } from "../settings/store";
@@ -63,8 +59,8 @@ export function useReproductionTests(
   // Runs its cleanup when the settings record is republished, and when the root goes away.
   useEffect(() => () => scenarios.cancel(), [scenarios, settings]);
 
-  const [runners] = useState<Readonly<Record<string, StartupScenarioRunner>>>(() => ({
-    ...Object.fromEntries(
+  const [runners] = useState<Readonly<Record<string, StartupScenarioRunner>>>(() =>
+    Object.fromEntries(
       STARTUP_SCENARIO_NAMES.map((name) => [
         name,
         () => {
@@ -73,8 +69,7 @@ export function useReproductionTests(
         },
       ]),
     ),
-    [TOHOKU_REPRODUCTION_SCENARIO]: () => reproduction.toggle(),
-  }));
+  );
   useStartupScenario(startupScenario, runners);
 
   return {

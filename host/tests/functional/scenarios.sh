@@ -62,42 +62,59 @@ stop_app || fail "SIGTERM ended the unknown-scenario run with status $?"
 [ ! -e "$WORK/logs/unknown" ] || fail "an unknown scenario wrote: $(ls -R "$WORK/logs/unknown")"
 echo "no-such-scenario: nothing written, socket and history used"
 
-# ---- the 3.11 reproduction, pressed once at start as the drawer's button would
+# ---- the 3.11 reproduction from the drawer's button, in character mode.
+# The drawer's controls at their places in the 1480x920 window; a miss shows
+# as silence below.
+click_at() { click "$window" "$1" "$2"; sleep 1; }
+SETTINGS_BUTTON=(1426 36) CHARACTER_MODE=(1391 719) TOHOKU_BUTTON=(1124 129) CLOSE_DRAWER=(1430 34)
 record_sound_output
 fresh_profile tohoku
-export TREMORA_TEST_SCENARIO=tohoku-311 TREMORA_TEST_LOG="$WORK/logs/tohoku/tremora-test.jsonl"
+unset TREMORA_TEST_SCENARIO
+export TREMORA_TEST_LOG="$WORK/logs/tohoku/tremora-test.jsonl"
 start_app "$TREMORA_APP" "${OFFLINE_ENDPOINTS[@]}"
 wait_for 60 "the window" has_window
 window=$(app_window)
 shot="$WORK/tohoku.png"
 wait_until_drawn "$window" "$shot"
-# The earthquake comes 10 s after the press and the bulletin 3 s later; both
-# alarms together last about 6 s.
-sleep 20
+[ "$(window_size "$window")" = 1480x920 ] || fail "the window is $(window_size "$window"), not 1480x920"
+click_at "${SETTINGS_BUTTON[@]}"
+click_at "${CHARACTER_MODE[@]}"
+click_at "${TOHOKU_BUTTON[@]}"
+click_at "${CLOSE_DRAWER[@]}"
+# The earthquake comes 10 s after the press, the bulletin 3 s later; alarms and voices follow.
+sleep 18
 import -window "$window" "$shot"
 stop_app || fail "SIGTERM ended the reproduction with status $?"
 kill "$recorder"
 mkdir -p "${TREMORA_TEST_RESULTS:-$WORK}"
 cp "$shot" "${TREMORA_TEST_RESULTS:-$WORK}/tohoku-311.png"
 [ ! -e "$WORK/logs/tohoku" ] || fail "the reproduction wrote to the test log"
-grep -F '[scenario-test]' "$APP_LOG" && fail "the reproduction warned"
-
-# The headline, the warned coasts (major warning: magenta-purple) and the detail panel's text are drawn.
+if grep -F '[scenario-test]' "$APP_LOG"; then fail "the reproduction warned"; fi
 colours=$(convert "$shot" -format '%k' info:)
 [ "$colours" -gt 1000 ] || fail "the screenshot has only $colours colours"
 
-# Loud stretches on the sink: the EEW alarm, then 3 s after it began the major-warning alarm.
-bursts=$(od -An -v -td2 -w2 "$WORK/sink.raw" | awk -v rate=$RATE '
-  BEGIN { window = rate / 20; threshold = 32768 * 10 ^ (-40 / 20) }
+# Loud seconds on the sink (50 ms windows above -40 dBFS). The recording
+# holds no time before the first stream opened, so times count from the
+# first sound, the start voice: then silence until the earthquake 10 s after
+# the press, then the two alarms and their voices.
+read -r voice quiet alarms <<<"$(od -An -v -td2 -w2 "$WORK/sink.raw" | awk -v rate=$RATE '
+  BEGIN { window = rate / 20; threshold = 32768 * 10 ^ (-40 / 20); first = -1 }
   { sum += $1 * $1; n++ }
   n == window {
     t = i++ * 0.05
-    if (sqrt(sum / n) > threshold) { if (loud == 0) first = t; loud += 0.05 }
+    if (sqrt(sum / n) > threshold) {
+      if (first < 0) first = t
+      if (t < first + 3) voice += 0.05
+      else if (t < first + 8) quiet += 0.05
+      else alarms += 0.05
+    }
     sum = 0; n = 0
   }
-  END { printf "%.2f %.2f\n", first, loud }')
-read -r first loud <<<"$bursts"
-echo "3.11 alarms: first sound at ${first} s of the recording, ${loud} s loud in all"
-awk -v s="$loud" 'BEGIN { exit !(s >= 3) }' || fail "the two alarms sounded for only ${loud} s"
+  END { printf "%.2f %.2f %.2f\n", voice, quiet, alarms }')"
+echo "3.11 from the drawer: start voice ${voice} s, ${quiet} s while waiting, alarms and voices ${alarms} s"
+awk -v s="$voice" 'BEGIN { exit !(s >= 0.5) }' || fail "no start voice after the drawer's button (${voice} s)"
+awk -v s="$quiet" 'BEGIN { exit !(s < 0.5) }' || fail "sound while the test was waiting (${quiet} s)"
+# Two alarms of about 2.5 s and two voices.
+awk -v s="$alarms" 'BEGIN { exit !(s >= 6) }' || fail "alarms and voices sounded for only ${alarms} s"
 
 echo "scenarios: ok"
