@@ -15,11 +15,7 @@ watch_notifications "$monitor_log"
 record_sound_output
 
 # ---- the fake P2PQuake service, driven through its control API
-node "$repo/tests/fakes/p2pquakeServer.mjs" >"$WORK/fake.json" 2>"$WORK/fake.log" &
-background_pids+=($!)
-wait_for 30 "the fake service" grep -qs wsUrl "$WORK/fake.json"
-api=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).apiBase)' "$WORK/fake.json")
-ws=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).wsUrl)' "$WORK/fake.json")
+start_fake_p2pquake
 # control ACTION [FILE]: a POST to the fake service's control API, FILE as the body.
 control() {
   node -e '

@@ -60,6 +60,18 @@ OFFLINE_ENDPOINTS=(--p2pquake-api http://127.0.0.1:65535 --p2pquake-ws=ws://127.
                    --usgs http://127.0.0.1:65535 --geocoder http://127.0.0.1:65535
                    --tiles 'http://127.0.0.1:65535/{z}/{x}/{y}{r}.png')
 
+# start_fake_p2pquake: the fake P2PQuake service on a free local port; sets
+# `api` (its REST base, with the control API under "/__control/") and `ws`.
+start_fake_p2pquake() {
+  local repo
+  repo="$(cd "$(dirname "$TREMORA_FUNCTIONAL_LIB")/../../.." && pwd)"
+  node "$repo/tests/fakes/p2pquakeServer.mjs" >"$WORK/fake.json" 2>"$WORK/fake.log" &
+  background_pids+=($!)
+  wait_for 30 "the fake service" grep -qs wsUrl "$WORK/fake.json"
+  api=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).apiBase)' "$WORK/fake.json")
+  ws=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).wsUrl)' "$WORK/fake.json")
+}
+
 # The last console line of the fixture page with this tag, as JSON.
 fixture_value() { grep -F "[fixture] $1 " "$APP_LOG" | tail -n1 | sed "s/.*\[fixture\] $1 //"; }
 

@@ -8,7 +8,6 @@
 source "$TREMORA_FUNCTIONAL_LIB"
 
 here="$(cd "$(dirname "$TREMORA_FUNCTIONAL_LIB")" && pwd)"
-repo="$(cd "$here/../../.." && pwd)"
 
 # fresh_profile NAME: HOME and the XDG directories of one run, so that no run
 # sees the storage of another (the runtime directory keeps the session's sockets).
@@ -38,11 +37,7 @@ run_scenario p2p-userquake-route p2p-userquake-summary
 run_scenario yamanashi-followup notification-summary
 
 # ---- an unknown name: nothing is written, the feed connects and reads the history as usual
-node "$repo/tests/fakes/p2pquakeServer.mjs" >"$WORK/fake.json" 2>"$WORK/fake.log" &
-background_pids+=($!)
-wait_for 30 "the fake service" grep -qs wsUrl "$WORK/fake.json"
-api=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).apiBase)' "$WORK/fake.json")
-ws=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).wsUrl)' "$WORK/fake.json")
+start_fake_p2pquake
 requests_of() {
   node -e '
     const [url, kind] = process.argv.slice(1);
