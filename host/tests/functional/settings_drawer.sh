@@ -65,6 +65,10 @@ open_drawer
 keys Tab Tab Tab Tab Tab Return Tab Return
 sleep 1
 import -window "$window" "$TREMORA_TEST_RESULTS/host-drawer-black.png"
+# On to "SEテスト", the last control: the drawer's body scrolls it into view.
+keys $(printf 'Tab %.0s' $(seq 22))
+sleep 1
+import -window "$window" "$TREMORA_TEST_RESULTS/host-drawer-black-end.png"
 stop_app || fail "SIGTERM ended the application with status $?"
 kill "$recorder"
 
