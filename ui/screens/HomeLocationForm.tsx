@@ -36,6 +36,13 @@ function fieldsOf(home: HomeLocation | null): FormFields {
   };
 }
 
+const FIELDS: readonly { name: keyof FormFields; label: string; placeholder?: string; numeric?: boolean }[] = [
+  { name: "label", label: "名称" },
+  { name: "address", label: "住所", placeholder: "東京都千代田区千代田1-1" },
+  { name: "latitude", label: "緯度", placeholder: "35.6812", numeric: true },
+  { name: "longitude", label: "経度", placeholder: "139.7671", numeric: true },
+];
+
 // Display edits rebuild the home record, so only a change of its contents counts as a new home.
 function homeKey(home: HomeLocation | null): string {
   return JSON.stringify(home);
@@ -117,39 +124,18 @@ export function HomeLocationForm({ homeLocation, onChange, searchAddress = geoco
 
   return (
     <div className="home-form">
-      <label className="home-form__field">
-        <span>名称</span>
-        <input type="text" value={fields.label} onChange={setField("label")} />
-      </label>
-      <label className="home-form__field">
-        <span>住所</span>
-        <input
-          type="text"
-          value={fields.address}
-          placeholder="東京都千代田区千代田1-1"
-          onChange={setField("address")}
-        />
-      </label>
-      <label className="home-form__field">
-        <span>緯度</span>
-        <input
-          type="number"
-          step="0.0001"
-          value={fields.latitude}
-          placeholder="35.6812"
-          onChange={setField("latitude")}
-        />
-      </label>
-      <label className="home-form__field">
-        <span>経度</span>
-        <input
-          type="number"
-          step="0.0001"
-          value={fields.longitude}
-          placeholder="139.7671"
-          onChange={setField("longitude")}
-        />
-      </label>
+      {FIELDS.map((field) => (
+        <label className="home-form__field" key={field.name}>
+          <span>{field.label}</span>
+          <input
+            type={field.numeric ? "number" : "text"}
+            step={field.numeric ? "0.0001" : undefined}
+            value={fields[field.name]}
+            placeholder={field.placeholder}
+            onChange={setField(field.name)}
+          />
+        </label>
+      ))}
       <div className="home-form__actions">
         <button type="button" disabled={searching || coolingDown} onClick={() => void findAddress()}>
           {searching ? "取得中" : "住所から取得"}

@@ -4,7 +4,13 @@ import { StatusBadge } from "../components/badges";
 import { PanelFrame } from "../components/PanelFrame";
 import type { HomeLocation } from "../geo/home";
 import type { EarthquakeFeedStatus, IsoInstant, MonitorStatus, TsunamiFeedStatus } from "../model/records";
-import type { DisplaySettings, NotificationSettings, NotificationSound } from "../settings/settings";
+import type {
+  CharacterStyle,
+  DisplayMode,
+  DisplaySettings,
+  NotificationSettings,
+  NotificationSound,
+} from "../settings/settings";
 import type { RestoreStatus, SaveStatus } from "../settings/store";
 import { HomeLocationForm, type AddressSearch } from "./HomeLocationForm";
 import { feedErrorText, systemStatusRows, thresholdToggleLabels } from "./systemStatusRows";
@@ -67,6 +73,15 @@ const TEST_STATUS_TEXT: Readonly<Record<TestScenarioStatus, string>> = {
   waiting: "3.11再現テスト待機中（10秒後に投入）",
   active: "3.11再現テスト表示中",
 };
+
+const DISPLAY_MODE_OPTIONS: readonly SegmentOption<DisplayMode>[] = [
+  { value: "normal", label: "通常モード" },
+  { value: "character", label: "キャラクターモード" },
+];
+const STYLE_OPTIONS: readonly SegmentOption<CharacterStyle>[] = [
+  { value: "sakura", label: "桃色" },
+  { value: "black", label: "ブラック" },
+];
 
 function previewWithPageEngine(choice: NotificationSound, volume: number): Promise<PlaybackResult> {
   return soundEngine().previewSoundChoice(choice, volume);
@@ -174,19 +189,13 @@ export function SystemStatusPanel(props: SystemStatusPanelProps) {
       <h3 className="system-heading">表示設定</h3>
       <SegmentRow
         label="表示モード"
-        options={[
-          { value: "normal", label: "通常モード" },
-          { value: "character", label: "キャラクターモード" },
-        ]}
+        options={DISPLAY_MODE_OPTIONS}
         current={display.displayMode}
         onChoose={(value) => props.onDisplaySettingChange("displayMode", value)}
       />
       <SegmentRow
         label="スタイル"
-        options={[
-          { value: "sakura", label: "桃色" },
-          { value: "black", label: "ブラック" },
-        ]}
+        options={STYLE_OPTIONS}
         current={display.characterStyle}
         onChoose={(value) => props.onDisplaySettingChange("characterStyle", value)}
       />
