@@ -57,11 +57,12 @@ stop_app || fail "SIGTERM ended the unknown-scenario run with status $?"
 [ ! -e "$WORK/logs/unknown" ] || fail "an unknown scenario wrote: $(ls -R "$WORK/logs/unknown")"
 echo "no-such-scenario: nothing written, socket and history used"
 
-# ---- the 3.11 reproduction from the drawer's button, in character mode.
-# The drawer's controls at their places in the 1480x920 window; a miss shows
+# ---- the 3.11 reproduction from the drawer's button, in character mode,
+# by keyboard: a click on the header's title, Tab to the settings button; the
+# open drawer's focus is on its close button, followed by the 3.11 button and
+# the display buttons ("通常モード", "キャラクターモード", ...). A miss shows
 # as silence below.
-click_at() { click "$window" "$1" "$2"; sleep 1; }
-SETTINGS_BUTTON=(1426 36) CHARACTER_MODE=(1391 719) TOHOKU_BUTTON=(1124 129) CLOSE_DRAWER=(1430 34)
+keys() { xdotool key --delay 60 "$@"; }
 record_sound_output
 fresh_profile tohoku
 unset TREMORA_TEST_SCENARIO
@@ -71,11 +72,14 @@ wait_for 60 "the window" has_window
 window=$(app_window)
 shot="$WORK/tohoku.png"
 wait_until_drawn "$window" "$shot"
-[ "$(window_size "$window")" = 1480x920 ] || fail "the window is $(window_size "$window"), not 1480x920"
-click_at "${SETTINGS_BUTTON[@]}"
-click_at "${CHARACTER_MODE[@]}"
-click_at "${TOHOKU_BUTTON[@]}"
-click_at "${CLOSE_DRAWER[@]}"
+click "$window" 12 12
+keys Tab Return
+sleep 1
+keys Tab Tab Tab Return
+sleep 1
+keys shift+Tab shift+Tab Return
+sleep 1
+keys Escape
 # The earthquake comes 10 s after the press, the bulletin 3 s later; alarms and voices follow.
 sleep 18
 import -window "$window" "$shot"
