@@ -3,13 +3,12 @@
 // as if the socket had delivered them, listen on the page's observer hooks,
 // and write what they saw to the test log.
 
-import type { NotificationJudgmentHook } from "../alerting/alertController";
 import type { NotificationHistoryEntry } from "../alerting/notificationHistory";
 import type { P2PQuakeItem } from "../feeds/p2pquakeNormalize";
 import { resolveEpicenter } from "../geo/epicenter";
 import type { EarthquakeEvent } from "../model/records";
 import type { NotificationSettings } from "../settings/settings";
-import type { RealtimeLogHook, RealtimeLogRecord } from "./realtimeLog";
+import type { RealtimeLogRecord } from "./realtimeLog";
 import {
   REALTIME_ROUTE_ID,
   USERQUAKE_IDS,
@@ -53,6 +52,9 @@ export interface ScenarioDependencies {
 }
 
 type Filter = (record: RealtimeLogRecord) => boolean;
+type ObserverHook = "__TREMORA_REALTIME_LOG__" | "__TREMORA_NOTIFICATION_JUDGMENT__";
+const REALTIME_LOG: ObserverHook = "__TREMORA_REALTIME_LOG__";
+const JUDGMENT: ObserverHook = "__TREMORA_NOTIFICATION_JUDGMENT__";
 type Step = readonly [atMs: number, run: () => void];
 
 const USERQUAKE_CODES: ReadonlySet<unknown> = new Set([561, 9611, 551]);
@@ -132,29 +134,15 @@ export class StartupScenarios {
     };
   }
 
-  /** Replaces the realtime-log hook; returns what puts the earlier one back. */
-  private watchRealtimeLog(filter: Filter, forward: (record: RealtimeLogRecord) => void): () => void {
-    const previous = globalThis.__TREMORA_REALTIME_LOG__;
-    const hook: RealtimeLogHook = (record) => {
+  /** Replaces one of the page's observer hooks; returns what puts the earlier one back. */
+  private watch(hook: ObserverHook, filter: Filter, forward: (record: RealtimeLogRecord) => void): () => void {
+    const previous = globalThis[hook];
+    globalThis[hook] = (record: RealtimeLogRecord) => {
       previous?.(record);
       if (filter(record)) forward(record);
     };
-    globalThis.__TREMORA_REALTIME_LOG__ = hook;
     return () => {
-      globalThis.__TREMORA_REALTIME_LOG__ = previous;
-    };
-  }
-
-  /** Replaces the judgment hook; returns what puts the earlier one back. */
-  private watchJudgments(filter: Filter, forward: (record: RealtimeLogRecord) => void): () => void {
-    const previous = globalThis.__TREMORA_NOTIFICATION_JUDGMENT__;
-    const hook: NotificationJudgmentHook = (record) => {
-      previous?.(record);
-      if (filter(record)) forward(record);
-    };
-    globalThis.__TREMORA_NOTIFICATION_JUDGMENT__ = hook;
-    return () => {
-      globalThis.__TREMORA_NOTIFICATION_JUDGMENT__ = previous;
+      globalThis[hook] = previous;
     };
   }
 
@@ -170,11 +158,12 @@ export class StartupScenarios {
     const line = this.writer("realtime-route");
     let dispatched = 0;
     const about: Filter = (r) => isMarker(r.eventId) || isMarker(r.trackingKey);
-    const restoreLog = this.watchRealtimeLog(
+    const restoreLog = this.watch(
+      REALTIME_LOG,
       (r) => about(r) || isMarker(r.issueEventId) || isMarker(r.id),
       (r) => line(typeof r.stage === "string" ? r.stage : "realtime-log", r),
     );
-    const restoreJudgments = this.watchJudgments(about, (r) => {
+    const restoreJudgments = this.watch(JUDGMENT, about, (r) => {
       if (r.stage === "dispatch" && typeof r.dispatchedCount === "number") dispatched += r.dispatchedCount;
       line("realtime-notification-judgment", r);
     });
@@ -214,11 +203,13 @@ export class StartupScenarios {
     const t0 = this.now();
     const line = this.writer("p2p-userquake-route");
     let dispatched = 0;
-    const restoreLog = this.watchRealtimeLog(
+    const restoreLog = this.watch(
+      REALTIME_LOG,
       (r) => namesUserquake(r) || USERQUAKE_CODES.has(r.code),
       (r) => line(typeof r.stage === "string" ? r.stage : "p2p-userquake-realtime-log", r),
     );
-    const restoreJudgments = this.watchJudgments(
+    const restoreJudgments = this.watch(
+      JUDGMENT,
       (r) => namesUserquake(r) || (r.code !== 551 && USERQUAKE_CODES.has(r.code)),
       (r) => {
         if (r.stage === "dispatch" && typeof r.dispatchedCount === "number") dispatched += r.dispatchedCount;
@@ -273,7 +264,8 @@ export class StartupScenarios {
   private yamanashiFollowup(): void {
     const t0 = this.now();
     const line = this.writer("yamanashi-followup");
-    const restoreJudgments = this.watchJudgments(
+    const restoreJudgments = this.watch(
+      JUDGMENT,
       (r) => r.trackingKey === YAMANASHI_FOLLOWUP_ID || r.trackingKey === YAMANASHI_DICTIONARY_ID,
       (r) => line("notification-judgment", r),
     );
