@@ -93,7 +93,11 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
     [selectedEarthquake, selectedLocation, display.homeLocation],
   );
   const tsunamiAlertActive = isTsunamiAlertActive(tsunami);
-  const status = useMemo(() => buildMonitorStatus(feedStatus, tsunamiStatus), [feedStatus, tsunamiStatus]);
+  const [pageStartedAt] = useState(() => new Date().toISOString());
+  const status = useMemo(
+    () => buildMonitorStatus(feedStatus, tsunamiStatus, pageStartedAt),
+    [feedStatus, tsunamiStatus, pageStartedAt],
+  );
 
   const { collapsed, toggle } = useAssistCollapse(tsunamiAlertActive);
   const flash = useMagnitudeFlash(shownEarthquakes);

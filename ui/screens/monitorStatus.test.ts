@@ -103,6 +103,16 @@ describe("buildMonitorStatus roll-up", () => {
   });
 });
 
+describe("start time", () => {
+  it("is the page's own start in live mode, the demo's in dummy mode", () => {
+    const started = "2026-12-15T21:47:00.000Z";
+    expect(buildMonitorStatus(quakeStatus({ dataMode: "live" }), null, started).startedAt).toBe(started);
+    expect(buildMonitorStatus(quakeStatus({ dataMode: "dummy" }), null, started).startedAt).toBe(
+      DEMO_MONITOR_STATUS.startedAt,
+    );
+  });
+});
+
 describe("headerStatusText", () => {
   it.each([
     ["error", "接続エラー"],

@@ -1,7 +1,13 @@
 // The overall monitoring state shown in the header and the drawer, rolled up
 // from the earthquake and tsunami feed statuses. The world feed does not take part.
 
-import type { ConnectionStatus, EarthquakeFeedStatus, MonitorStatus, TsunamiFeedStatus } from "../model/records";
+import type {
+  ConnectionStatus,
+  EarthquakeFeedStatus,
+  IsoInstant,
+  MonitorStatus,
+  TsunamiFeedStatus,
+} from "../model/records";
 import { DEMO_MONITOR_STATUS } from "../demo/demoData";
 
 export const DEFAULT_STATUS_MESSAGE = "国内地震情報を監視中";
@@ -33,7 +39,16 @@ export function tsunamiConnectionState(
   return "connected";
 }
 
-export function buildMonitorStatus(earthquake: EarthquakeFeedStatus, tsunami: TsunamiFeedStatus | null): MonitorStatus {
+/**
+ * `pageStartedAt` is when this page started; live mode shows it as the start
+ * time (the demo's fixed instant there would be an invented date), dummy mode
+ * keeps the demo's.
+ */
+export function buildMonitorStatus(
+  earthquake: EarthquakeFeedStatus,
+  tsunami: TsunamiFeedStatus | null,
+  pageStartedAt: IsoInstant = DEMO_MONITOR_STATUS.startedAt,
+): MonitorStatus {
   const quakeState = earthquakeConnectionState(earthquake);
   const tsunamiState = tsunamiConnectionState(tsunami);
   let overall: RolledState = "connected";
@@ -46,7 +61,7 @@ export function buildMonitorStatus(earthquake: EarthquakeFeedStatus, tsunami: Ts
     dataFetchStatus: overall,
     serverConnectionStatus: overall === "degraded" ? "connected" : overall,
     lastFetchedAt: earthquake.lastSuccessfulFetchedAt ?? earthquake.lastFetchedAt ?? DEMO_MONITOR_STATUS.lastFetchedAt,
-    startedAt: DEMO_MONITOR_STATUS.startedAt,
+    startedAt: earthquake.dataMode === "live" ? pageStartedAt : DEMO_MONITOR_STATUS.startedAt,
     version: DEMO_MONITOR_STATUS.version,
     message: message ?? DEFAULT_STATUS_MESSAGE,
   };
