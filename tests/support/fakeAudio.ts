@@ -59,8 +59,11 @@ export class FakeBufferSource extends FakeNode {
   constructor(private readonly endsAfterMs: number | null) {
     super();
   }
-  start() {
+  /** The context time it was asked to start at (0: at once). */
+  startAt: number | null = null;
+  start(when = 0) {
     this.started = true;
+    this.startAt = when;
     if (this.endsAfterMs !== null) setTimeout(() => this.onended?.(), this.endsAfterMs);
   }
 }
@@ -103,6 +106,11 @@ export class FakeAudioContext {
 
   close() {
     this.state = "closed";
+  }
+
+  suspend(): Promise<void> {
+    this.state = "suspended";
+    return Promise.resolve();
   }
 
   createOscillator() {

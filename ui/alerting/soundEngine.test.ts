@@ -230,6 +230,28 @@ describe("the audio context", () => {
     }
   });
 
+  it("is suspended after 30 s without sound; the next sound starts after a 600 ms pre-roll", async () => {
+    const { engine, contexts } = setup({ clipEndsAfterMs: 500 });
+    await finish(engine.playClip(ALARM_CLIPS.intensity4, 80));
+    const [context] = contexts;
+    // The clip ended within the last 500 ms step of finish().
+    await vi.advanceTimersByTimeAsync(29_000);
+    expect(context.state).toBe("running");
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(context.state).toBe("suspended");
+
+    // What the reopening output swallows is silence; a sound right after needs none.
+    await finish(engine.playClip(ALARM_CLIPS.intensity4, 80));
+    await finish(engine.playClip(ALARM_CLIPS.intensity4, 80));
+    expect(context.sources.map((source) => source.startAt)).toEqual([0, 0.6, 0]);
+
+    await vi.advanceTimersByTimeAsync(30_000);
+    await finish(engine.playTones(SEVERITY_PATTERNS.info!, 80));
+    const tones = context.oscillators.filter((oscillator) => oscillator.stopAt !== null);
+    expect(tones[0].startAt).toBeCloseTo(0.625, 6);
+    expect(contexts).toHaveLength(1);
+  });
+
   it.each<["never" | "rejects", number]>([
     ["never", 1200],
     ["rejects", 0],

@@ -30,6 +30,13 @@ export type { PlaybackResult, PlaybackStatus } from "./playbackResult";
 export const SCHEDULING_LEAD_MS = 25;
 export const RESUME_TIMEOUT_MS = 1200;
 export const CLIP_END_TIMEOUT_MS = 12000;
+/**
+ * An open output costs a few percent of a core all day, so it is suspended
+ * after this long without sound; the next sound then starts after a pre-roll
+ * of silence, which is what the reopening output swallows.
+ */
+export const IDLE_SUSPEND_MS = 30_000;
+export const RESUME_PREROLL_MS = 600;
 /** Inaudible floor of every envelope: exponential ramps cannot reach 0. */
 const SILENT_GAIN = 0.0001;
 
@@ -65,7 +72,8 @@ export function browserFacilities(): SoundFacilities {
   };
 }
 
-type AcquiredContext = { context: AudioContext; error?: never } | { context: null; error: string };
+type AcquiredContext =
+  { context: AudioContext; leadMs: number; error?: never } | { context: null; leadMs?: never; error: string };
 
 function delay(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
@@ -77,6 +85,10 @@ export class SoundEngine {
   private readonly createAudioContext: (() => AudioContext) | null;
   private readonly fetchClip: ((url: string) => Promise<Response>) | null;
   private readonly clipPlayer: ClipPlayer | null;
+  private playing = 0;
+  private idleTimer: ReturnType<typeof setTimeout> | undefined;
+  /** The output was suspended for idling; the next sound needs its pre-roll. */
+  private idleSuspended = false;
 
   constructor(facilities: SoundFacilities = browserFacilities()) {
     this.createAudioContext = facilities.createAudioContext;
@@ -104,11 +116,14 @@ export class SoundEngine {
     if (level === 0) return MUTED;
     const acquired = await this.acquireContext();
     if (!acquired.context) return this.playFallbackBeep(level, acquired.error);
+    this.playing += 1;
     try {
-      await delay(scheduleTones(acquired.context, steps, level / 100));
+      await delay(scheduleTones(acquired.context, steps, level / 100, acquired.leadMs));
       return SENT;
     } catch (error) {
       return failed(`通知音: ${errorText(error)}`);
+    } finally {
+      this.soundEnded();
     }
   }
 
@@ -142,6 +157,7 @@ export class SoundEngine {
       const start = context.currentTime + 0.01;
       oscillator.start(start);
       oscillator.stop(start + 0.03);
+      this.armIdleSuspend();
       return SENT;
     } catch (error) {
       return failed(`通知音: ${errorText(error)}`);
@@ -202,6 +218,22 @@ export class SoundEngine {
     }
   }
 
+  private soundEnded(): void {
+    this.playing = Math.max(0, this.playing - 1);
+    if (this.playing === 0) this.armIdleSuspend();
+  }
+
+  /** Suspends the output once nothing has sounded for a while. */
+  private armIdleSuspend(): void {
+    clearTimeout(this.idleTimer);
+    this.idleTimer = setTimeout(() => {
+      const context = this.context;
+      if (this.playing > 0 || !context || context.state !== "running") return;
+      this.idleSuspended = true;
+      context.suspend().catch(() => undefined);
+    }, IDLE_SUSPEND_MS);
+  }
+
   /**
    * The clip's end, bounded: one that never signals its end counts as played
    * after 12 s. The bound runs from the request, so a clip that has not even
@@ -224,6 +256,7 @@ export class SoundEngine {
   /** The shared context, running; or why there is none. */
   private async acquireContext(): Promise<AcquiredContext> {
     if (!this.createAudioContext) return { context: null, error: NO_AUDIO };
+    clearTimeout(this.idleTimer);
     try {
       if (!this.context || this.context.state === "closed") {
         this.context = this.createAudioContext();
@@ -239,7 +272,10 @@ export class SoundEngine {
         ]);
         clearTimeout(timer);
       }
-      return context.state === "running" ? { context } : { context: null, error: CONTEXT_REFUSED };
+      if (context.state !== "running") return { context: null, error: CONTEXT_REFUSED };
+      const leadMs = this.idleSuspended ? RESUME_PREROLL_MS : 0;
+      this.idleSuspended = false;
+      return { context, leadMs };
     } catch (error) {
       return { context: null, error: `通知音: ${errorText(error)}` };
     }
@@ -259,26 +295,29 @@ export class SoundEngine {
     } catch {
       throw new Error(CLIP_FAILED);
     }
+    const lead = acquired.leadMs / 1000;
     const source = context.createBufferSource();
     const gainNode = context.createGain();
     source.buffer = buffer;
     gainNode.gain.value = gain;
     source.connect(gainNode);
     gainNode.connect(context.destination);
+    this.playing += 1;
     const ended = new Promise<void>((resolve) => {
       source.onended = () => {
         source.disconnect();
         gainNode.disconnect();
+        this.soundEnded();
         resolve();
       };
     });
-    source.start();
+    source.start(lead > 0 ? context.currentTime + lead : 0);
     return { ended };
   };
 }
 
 /**
- * Holds an inaudible tone on the context for as long as it lives. WebKitGTK
+ * Holds an inaudible tone on the context while it runs. WebKitGTK
  * closes its output stream while nothing plays and cuts the first 0.1–0.4 s
  * of the next sound while it reopens; an alarm must not lose its start.
  */
@@ -299,10 +338,10 @@ function keepOutputOpen(context: AudioContext): void {
  * Schedules every note of a pattern from now + 25 ms and returns how many
  * whole milliseconds remain until the last one has ended.
  */
-function scheduleTones(context: AudioContext, steps: TonePattern, gain: number): number {
+function scheduleTones(context: AudioContext, steps: TonePattern, gain: number, leadMs = 0): number {
   const now = context.currentTime;
   // Offsets in whole milliseconds: summing seconds would drift by rounding.
-  let offsetMs = SCHEDULING_LEAD_MS;
+  let offsetMs = SCHEDULING_LEAD_MS + leadMs;
   for (const step of steps) {
     const t = now + offsetMs / 1000;
     const d = step.durationMs / 1000;
