@@ -54,6 +54,7 @@ import { characterVoiceActive } from "./notificationSound";
 import type { PlaybackResult } from "./playbackResult";
 import { findRegionVoice, hasRegionVoice } from "./regionVoices";
 import { soundEngine } from "./soundEngine";
+import { Listeners } from "../model/listeners";
 
 export type NotificationJudgmentHook = (record: LogRecord) => void;
 
@@ -172,7 +173,7 @@ export class AlertController {
   private readonly channels: DeliveryChannels | undefined;
   private readonly playRegion: (candidate: NotificationCandidate, volume: number) => PlaybackResult;
   private readonly unlockOutput: () => Promise<PlaybackResult>;
-  private readonly listeners = new Set<Listener>();
+  private readonly listeners = new Listeners<AlertControllerSnapshot>();
 
   private running = false;
   /** Bumped by stop(): deliveries started before it no longer write the history. */
@@ -239,12 +240,7 @@ export class AlertController {
   // Bound once, so useSyncExternalStore sees the same functions on every render.
   getSnapshot = (): AlertControllerSnapshot => this.snapshot;
 
-  subscribe = (listener: Listener): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
+  subscribe = (listener: Listener): (() => void) => this.listeners.add(listener);
 
   get settings(): NotificationSettings {
     return this.snapshot.settings;
@@ -268,7 +264,7 @@ export class AlertController {
 
   private publish(change: Partial<AlertControllerSnapshot>): void {
     this.snapshot = { ...this.snapshot, ...change };
-    for (const listener of [...this.listeners]) listener(this.snapshot);
+    this.listeners.notify(this.snapshot);
   }
 
   // -------------------------------------------------------------------------

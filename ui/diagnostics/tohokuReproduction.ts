@@ -10,6 +10,7 @@ import { soundEngine } from "../alerting/soundEngine";
 import type { EarthquakeEvent, Severity, TsunamiStatus } from "../model/records";
 import type { DisplayMode, NotificationSettings, NotificationSound } from "../settings/settings";
 import { TOHOKU_TEST_ID, tohokuTestBulletin, tohokuTestEarthquake } from "./scenarioRecords";
+import { Listeners } from "../model/listeners";
 
 export type TohokuTestStatus = "idle" | "waiting" | "active";
 
@@ -51,7 +52,7 @@ export class TohokuReproduction {
   private readonly playSound: NonNullable<TohokuDependencies["playSoundChoice"]>;
   private readonly playVoice: NonNullable<TohokuDependencies["playCatalogueVoice"]>;
   private readonly now: () => number;
-  private readonly listeners = new Set<Listener>();
+  private readonly listeners = new Listeners<TohokuReproductionSnapshot>();
   private earthquakeTimer: ReturnType<typeof setTimeout> | null = null;
   private bulletinTimer: ReturnType<typeof setTimeout> | null = null;
   /** Bumped at every start and stop: an alarm still playing from an ended run says nothing more. */
@@ -69,12 +70,7 @@ export class TohokuReproduction {
 
   getSnapshot = (): TohokuReproductionSnapshot => this.snapshot;
 
-  subscribe = (listener: Listener): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
+  subscribe = (listener: Listener): (() => void) => this.listeners.add(listener);
 
   /** The drawer's button: starts from "idle", stops from anything else. */
   toggle = (): void => {
@@ -174,6 +170,6 @@ export class TohokuReproduction {
 
   private publish(snapshot: TohokuReproductionSnapshot): void {
     this.snapshot = snapshot;
-    for (const listener of [...this.listeners]) listener(snapshot);
+    this.listeners.notify(snapshot);
   }
 }

@@ -51,6 +51,7 @@ import {
   type P2PQuakeSocketHandle,
   type WebSocketConstructorLike,
 } from "./p2pquakeTransport";
+import { Listeners } from "../model/listeners";
 
 // @option how often staleness, the socket watchdog and due refills are checked.
 export const STATUS_CLOCK_MS = 1_000;
@@ -127,7 +128,7 @@ export class EarthquakeFeed {
   private readonly clock: FeedClock;
   private readonly webSocket: WebSocketConstructorLike | null | undefined;
   private readonly fetchImpl: typeof fetch | undefined;
-  private readonly listeners = new Set<EarthquakeFeedListener>();
+  private readonly listeners = new Listeners<EarthquakeFeedSnapshot>();
 
   private mode: DataMode;
   private snapshot: EarthquakeFeedSnapshot;
@@ -173,12 +174,7 @@ export class EarthquakeFeed {
   // functions on every render and does not resubscribe each time.
   getSnapshot = (): EarthquakeFeedSnapshot => this.snapshot;
 
-  subscribe = (listener: EarthquakeFeedListener): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
+  subscribe = (listener: EarthquakeFeedListener): (() => void) => this.listeners.add(listener);
 
   /** Begins the current mode's work; calling it again does nothing. */
   start(): void {
@@ -253,7 +249,7 @@ export class EarthquakeFeed {
     const dataMode = change.dataMode ?? previous.dataMode;
     if (!statusChanged && earthquakes === previous.earthquakes && dataMode === previous.dataMode) return;
     this.snapshot = { earthquakes, feedStatus: statusChanged ? merged : previous.feedStatus, dataMode };
-    for (const listener of [...this.listeners]) listener(this.snapshot);
+    this.listeners.notify(this.snapshot);
   }
 
   // -------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // feed keeps its own state and says what a fetch does and what a snapshot is.
 
 import { STATUS_CLOCK_MS, type FeedClock } from "./earthquakeFeed";
+import { Listeners } from "../model/listeners";
 
 type Listener<Snapshot> = (snapshot: Snapshot) => void;
 
@@ -16,7 +17,7 @@ function sameFields(a: unknown, b: unknown): boolean {
 
 export abstract class PolledFeed<Snapshot extends object> {
   protected snapshot!: Snapshot;
-  private readonly listeners = new Set<Listener<Snapshot>>();
+  private readonly listeners = new Listeners<Snapshot>();
   private running = false;
   private statusTimer: unknown = null;
   private pollTimer: unknown = null;
@@ -44,12 +45,7 @@ export abstract class PolledFeed<Snapshot extends object> {
   // Bound once, so a subscriber such as useSyncExternalStore sees the same functions on every render.
   getSnapshot = (): Snapshot => this.snapshot;
 
-  subscribe = (listener: Listener<Snapshot>): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
+  subscribe = (listener: Listener<Snapshot>): (() => void) => this.listeners.add(listener);
 
   /** Begins the current mode's work; calling it again does nothing. */
   start(): void {
@@ -85,7 +81,7 @@ export abstract class PolledFeed<Snapshot extends object> {
     if (sameFields(previous[this.statusKey], next[this.statusKey])) next[this.statusKey] = previous[this.statusKey];
     if (sameFields(previous, next)) return;
     this.snapshot = next;
-    for (const listener of [...this.listeners]) listener(next);
+    this.listeners.notify(next);
   }
 
   /** Restarts polling if the feed runs: one fetch now, then one every period. */

@@ -9,6 +9,7 @@ import {
   type DisplaySettings,
   type NotificationSettings,
 } from "./settings";
+import { Listeners } from "../model/listeners";
 
 export const SETTINGS_STORAGE_KEY = "tremora:settings";
 
@@ -107,7 +108,7 @@ type Listener = (state: SettingsState) => void;
 export class SettingsStore {
   private readonly storage: KeyValueStorage | null;
   private state: SettingsState;
-  private readonly listeners = new Set<Listener>();
+  private readonly listeners = new Listeners<SettingsState>();
 
   constructor(options: SettingsStoreOptions = {}) {
     this.storage = resolveStorage(options.storage);
@@ -139,12 +140,7 @@ export class SettingsStore {
     return this.state.statusMessage;
   }
 
-  subscribe = (listener: Listener): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
+  subscribe = (listener: Listener): (() => void) => this.listeners.add(listener);
 
   /** Replaces the whole notification part. */
   setNotificationSettings = (notifications: NotificationSettings): void => {
@@ -166,6 +162,6 @@ export class SettingsStore {
       saveStatus: saved.saveStatus,
       statusMessage: saved.message,
     });
-    for (const listener of [...this.listeners]) listener(this.state);
+    this.listeners.notify(this.state);
   }
 }
