@@ -98,3 +98,61 @@ export function runAsProgram(moduleUrl, start) {
     },
   );
 }
+
+/**
+ * Answers a test can park: while held, `answer` keeps the response and
+ * `release` sends every kept one in order (returning how many).
+ */
+export function createHold() {
+  let holding = false;
+  const held = [];
+  return {
+    get holding() {
+      return holding;
+    },
+    hold() {
+      holding = true;
+    },
+    release() {
+      holding = false;
+      const pending = held.splice(0);
+      for (const respond of pending) respond();
+      return pending.length;
+    },
+    /** Sends now, or keeps `respond` until the release. */
+    answer(respond) {
+      if (holding) held.push(respond);
+      else respond();
+    },
+    /** Forgets the kept answers (the server is closing). */
+    drop() {
+      held.splice(0);
+    },
+  };
+}
+
+/**
+ * A failure for the next `times` requests (every one when absent), with
+ * `status` and `body`; `bodyFor(status)` gives the body when none is set.
+ */
+export function createFailures(bodyFor) {
+  /** @type {{ status: number, remaining: number, body: string } | null} */
+  let failure = null;
+  return {
+    fail(next = {}) {
+      const status = next.status ?? 503;
+      failure = { status, remaining: next.times ?? Number.POSITIVE_INFINITY, body: next.body ?? bodyFor(status) };
+    },
+    reset() {
+      failure = null;
+    },
+    /** The failure this request gets, or null. */
+    take() {
+      if (!failure || failure.remaining <= 0) return null;
+      failure.remaining -= 1;
+      const { status, body } = failure;
+      if (failure.remaining <= 0) failure = null;
+      return { status, body };
+    },
+  };
+}

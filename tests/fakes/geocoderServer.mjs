@@ -12,7 +12,7 @@
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { fixturePath } from "../fixtures/fixtures.mjs";
-import { CORS_HEADERS, listenOnLoopback } from "./fakeHttp.mjs";
+import { CORS_HEADERS, createHold, listenOnLoopback } from "./fakeHttp.mjs";
 
 const FIXTURE_NAME = /^[\w.-]+\.json$/;
 
@@ -27,8 +27,7 @@ export function readNominatimFixtureText(fileName) {
 export async function startFakeGeocoderServer(options = {}) {
   let status = 200;
   let body = "[]";
-  let holding = false;
-  const held = [];
+  const answers = createHold();
   const requests = [];
 
   const server = createServer((req, res) => {
@@ -51,7 +50,7 @@ export async function startFakeGeocoderServer(options = {}) {
       res.writeHead(answerStatus, { ...CORS_HEADERS, "Content-Type": "application/json; charset=utf-8" });
       res.end(answerBody);
     };
-    if (found && holding) held.push(respond);
+    if (found) answers.answer(respond);
     else respond();
   });
 
@@ -71,17 +70,10 @@ export async function startFakeGeocoderServer(options = {}) {
     setAnswer: (value) => answer(200, JSON.stringify(value)),
     setRawBody: (text) => answer(200, String(text)),
     fail: (failureStatus = 503) => answer(failureStatus, '{"error":"failing on purpose"}'),
-    hold() {
-      holding = true;
-    },
-    release() {
-      holding = false;
-      const pending = held.splice(0);
-      for (const respond of pending) respond();
-      return pending.length;
-    },
+    hold: answers.hold,
+    release: answers.release,
     async close() {
-      held.splice(0);
+      answers.drop();
       server.closeAllConnections();
       await new Promise((resolve) => server.close(() => resolve()));
     },

@@ -35,6 +35,8 @@ import { WebSocketServer } from "ws";
 import { fixturePath } from "../fixtures/fixtures.mjs";
 import {
   CORS_HEADERS,
+  createFailures,
+  createHold,
   createWaiters,
   listenOnLoopback,
   readBody,
@@ -103,10 +105,8 @@ export async function startFakeP2PQuakeServer(options = {}) {
   let history = Array.isArray(options.history) ? [...options.history] : [];
   let refusing = false;
   let flapping = false;
-  let holding = false;
-  const heldResponses = [];
-  /** @type {{ status: number, remaining: number, body: string } | null} */
-  let historyFailure = null;
+  const historyAnswers = createHold();
+  const historyFailures = createFailures((status) => `{"error":"fake failure ${status}"}`);
   const requests = [];
   const clients = new Set();
   // Sockets of a silently dead link: open, but nothing reaches them.
@@ -186,25 +186,10 @@ export async function startFakeP2PQuakeServer(options = {}) {
     acceptConnections() {
       refusing = false;
     },
-    failHistory(failure = {}) {
-      historyFailure = {
-        status: failure.status ?? 503,
-        remaining: failure.times ?? Number.POSITIVE_INFINITY,
-        body: failure.body ?? `{"error":"fake failure ${failure.status ?? 503}"}`,
-      };
-    },
-    resetHistoryFailures() {
-      historyFailure = null;
-    },
-    holdHistory() {
-      holding = true;
-    },
-    releaseHistory() {
-      holding = false;
-      const pending = heldResponses.splice(0);
-      for (const respond of pending) respond();
-      return pending.length;
-    },
+    failHistory: historyFailures.fail,
+    resetHistoryFailures: historyFailures.reset,
+    holdHistory: historyAnswers.hold,
+    releaseHistory: historyAnswers.release,
     replayHistory(fileName) {
       history = newestFirst(loadP2PQuakeFixture(fileName, fixturesDir));
       return history.length;
@@ -236,7 +221,7 @@ export async function startFakeP2PQuakeServer(options = {}) {
       );
     },
     async close() {
-      heldResponses.splice(0);
+      historyAnswers.drop();
       for (const ws of clients) ws.terminate();
       await new Promise((resolve) => wss.close(() => resolve()));
       server.closeAllConnections();
@@ -251,13 +236,11 @@ export async function startFakeP2PQuakeServer(options = {}) {
       offset: url.searchParams.get("offset"),
     };
     const entry = { kind: "history", method: req.method, path: url.pathname, url: url.pathname + url.search, query };
-    if (historyFailure && historyFailure.remaining > 0) {
-      historyFailure.remaining -= 1;
-      const { status, body } = historyFailure;
-      if (historyFailure.remaining <= 0) historyFailure = null;
-      record({ ...entry, status });
-      res.writeHead(status, { ...CORS_HEADERS, "Content-Type": "application/json; charset=utf-8" });
-      res.end(body);
+    const failure = historyFailures.take();
+    if (failure) {
+      record({ ...entry, status: failure.status });
+      res.writeHead(failure.status, { ...CORS_HEADERS, "Content-Type": "application/json; charset=utf-8" });
+      res.end(failure.body);
       return;
     }
     const parsed = readHistoryQuery(url.searchParams);
@@ -272,9 +255,8 @@ export async function startFakeP2PQuakeServer(options = {}) {
       const matching = codes.size === 0 ? history : history.filter((item) => codes.has(item?.code));
       sendJson(res, 200, matching.slice(parsed.offset, parsed.offset + parsed.limit));
     };
-    record({ ...entry, status: 200, held: holding });
-    if (holding) heldResponses.push(respond);
-    else respond();
+    record({ ...entry, status: 200, held: historyAnswers.holding });
+    historyAnswers.answer(respond);
   }
 
   async function serveControl(req, res, url) {
