@@ -13,6 +13,7 @@ import {
 } from "../model/labels";
 import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
 import { PanelFrame } from "../components/PanelFrame";
+import { JMA_MAP_URL } from "./officialInfo";
 
 export interface EarthquakeDetailPanelProps {
   selectedEarthquake: EarthquakeEvent | null;
@@ -31,7 +32,6 @@ const TABS: readonly { id: DetailTab; label: string }[] = [
   { id: "intensity", label: "推定震度分布" },
 ];
 
-export const JMA_MAP_BASE = "https://www.jma.go.jp/bosai/map.html";
 const ESTIMATE_NOTE = "推定値は実測値と異なる場合があります。";
 const UNKNOWN = "不明";
 const STACKED = "detail-list__item--stacked";
@@ -175,7 +175,7 @@ export function EarthquakeDetailPanel({
   );
   const showsHomeRows =
     tab === "earthquake" && selectedEarthquake !== null && vibrationEstimate !== null && homeLocation !== null;
-  const officialUrl = `${JMA_MAP_BASE}#contents=${tab === "tsunami" ? "tsunami" : "earthquake_map"}`;
+  const officialUrl = `${JMA_MAP_URL}#contents=${tab === "tsunami" ? "tsunami" : "earthquake_map"}`;
 
   let content: ReactNode;
   if (tab === "tsunami") content = <TsunamiTab tsunami={tsunami} />;

@@ -5,7 +5,7 @@ import { useCoastline } from "../map/useCoastline";
 import { formatDateTime } from "../model/format";
 import { areaNamesOrUnknown, tsunamiGradeLabel } from "../model/labels";
 import type { TsunamiFeedStatus, TsunamiStatus } from "../model/records";
-import { JMA_MAP_BASE } from "./EarthquakeDetailPanel";
+import { JMA_MAP_URL } from "./officialInfo";
 import { anchorPixelRadius, TSUNAMI_AREA_COLORS, tsunamiAreaColor, tsunamiAreaMarkers } from "./tsunamiDisplay";
 import "./tsunamiPanels.css";
 
@@ -131,7 +131,7 @@ export function TsunamiDetailModal({ tsunami, feedStatus, disclaimerText, onClos
             <p className="tsunami-detail-modal__disclaimer">{disclaimerText}</p>
             <a
               className="tsunami-detail-modal__official"
-              href={`${JMA_MAP_BASE}#contents=tsunami`}
+              href={`${JMA_MAP_URL}#contents=tsunami`}
               target="_blank"
               rel="noopener noreferrer"
             >
