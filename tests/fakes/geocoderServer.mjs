@@ -12,7 +12,7 @@
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { fixturePath } from "../fixtures/fixtures.mjs";
-import { CORS_HEADERS, createHold, listenOnLoopback } from "./fakeHttp.mjs";
+import { CORS_HEADERS, listenOnLoopback } from "./fakeHttp.mjs";
 
 const FIXTURE_NAME = /^[\w.-]+\.json$/;
 
@@ -27,7 +27,8 @@ export function readNominatimFixtureText(fileName) {
 export async function startFakeGeocoderServer(options = {}) {
   let status = 200;
   let body = "[]";
-  const answers = createHold();
+  let holding = false;
+  const held = [];
   const requests = [];
 
   const server = createServer((req, res) => {
@@ -50,7 +51,7 @@ export async function startFakeGeocoderServer(options = {}) {
       res.writeHead(answerStatus, { ...CORS_HEADERS, "Content-Type": "application/json; charset=utf-8" });
       res.end(answerBody);
     };
-    if (found) answers.answer(respond);
+    if (found && holding) held.push(respond);
     else respond();
   });
 
@@ -70,10 +71,17 @@ export async function startFakeGeocoderServer(options = {}) {
     setAnswer: (value) => answer(200, JSON.stringify(value)),
     setRawBody: (text) => answer(200, String(text)),
     fail: (failureStatus = 503) => answer(failureStatus, '{"error":"failing on purpose"}'),
-    hold: answers.hold,
-    release: answers.release,
+    hold() {
+      holding = true;
+    },
+    release() {
+      holding = false;
+      const pending = held.splice(0);
+      for (const respond of pending) respond();
+      return pending.length;
+    },
     async close() {
-      answers.drop();
+      held.splice(0);
       server.closeAllConnections();
       await new Promise((resolve) => server.close(() => resolve()));
     },

@@ -35,8 +35,6 @@ import { WebSocketServer } from "ws";
 import { fixturePath } from "../fixtures/fixtures.mjs";
 import {
   CORS_HEADERS,
-  createFailures,
-  createHold,
   createWaiters,
   listenOnLoopback,
   readBody,
@@ -105,8 +103,10 @@ export async function startFakeP2PQuakeServer(options = {}) {
   let history = Array.isArray(options.history) ? [...options.history] : [];
   let refusing = false;
   let flapping = false;
-  const historyAnswers = createHold();
-  const historyFailures = createFailures((status) => `{"error":"fake failure ${status}"}`);
+  let holding = false;
+  const heldResponses = [];
+  /** @type {{ status: number, remaining: number, body: string } | null} */
+  let historyFailure = null;
   const requests = [];
   const clients = new Set();
   // Sockets of a silently dead link: open, but nothing reaches them.
@@ -186,10 +186,25 @@ export async function startFakeP2PQuakeServer(options = {}) {
     acceptConnections() {
       refusing = false;
     },
-    failHistory: historyFailures.fail,
-    resetHistoryFailures: historyFailures.reset,
-    holdHistory: historyAnswers.hold,
-    releaseHistory: historyAnswers.release,
+    failHistory(failure = {}) {
+      historyFailure = {
+        status: failure.status ?? 503,
+        remaining: failure.times ?? Number.POSITIVE_INFINITY,
+        body: failure.body ?? `{"error":"fake failure ${failure.status ?? 503}"}`,
+      };
+    },
+    resetHistoryFailures() {
+      historyFailure = null;
+    },
+    holdHistory() {
+      holding = true;
+    },
+    releaseHistory() {
+      holding = false;
+      const pending = heldResponses.splice(0);
+      for (const respond of pending) respond();
+      return pending.length;
+    },
     replayHistory(fileName) {
       history = newestFirst(loadP2PQuakeFixture(fileName, fixturesDir));
       return history.length;
@@ -221,7 +236,7 @@ export async function startFakeP2PQuakeServer(options = {}) {
       );
     },
     async close() {
-      historyAnswers.drop();
+      heldResponses.splice(0);
       for (const ws of clients) ws.terminate();
       await new Promise((resolve) => wss.close(() => resolve()));
       server.closeAllConnections();
@@ -236,11 +251,13 @@ export async function startFakeP2PQuakeServer(options = {}) {
       offset: url.searchParams.get("offset"),
     };
     const entry = { kind: "history", method: req.method, path: url.pathname, url: url.pathname + url.search, query };
-    const failure = historyFailures.take();
-    if (failure) {
-      record({ ...entry, status: failure.status });
-      res.writeHead(failure.status, { ...CORS_HEADERS, "Content-Type": "application/json; charset=utf-8" });
-      res.end(failure.body);
+    if (historyFailure && historyFailure.remaining > 0) {
+      historyFailure.remaining -= 1;
+      const { status, body } = historyFailure;
+      if (historyFailure.remaining <= 0) historyFailure = null;
+      record({ ...entry, status });
+      res.writeHead(status, { ...CORS_HEADERS, "Content-Type": "application/json; charset=utf-8" });
+      res.end(body);
       return;
     }
     const parsed = readHistoryQuery(url.searchParams);
@@ -255,8 +272,9 @@ export async function startFakeP2PQuakeServer(options = {}) {
       const matching = codes.size === 0 ? history : history.filter((item) => codes.has(item?.code));
       sendJson(res, 200, matching.slice(parsed.offset, parsed.offset + parsed.limit));
     };
-    record({ ...entry, status: 200, held: historyAnswers.holding });
-    historyAnswers.answer(respond);
+    record({ ...entry, status: 200, held: holding });
+    if (holding) heldResponses.push(respond);
+    else respond();
   }
 
   async function serveControl(req, res, url) {

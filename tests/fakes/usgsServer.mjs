@@ -23,8 +23,6 @@ import { createServer } from "node:http";
 import { fixturePath } from "../fixtures/fixtures.mjs";
 import {
   CORS_HEADERS,
-  createFailures,
-  createHold,
   createWaiters,
   listenOnLoopback,
   readBody,
@@ -59,8 +57,10 @@ function send(res, status, body, contentType = "application/json; charset=utf-8"
  */
 export async function startFakeUsgsServer(options = {}) {
   let body = JSON.stringify({ type: "FeatureCollection", features: [] });
-  const failures = createFailures(() => "Service Unavailable");
-  const answers = createHold();
+  /** @type {{ status: number, remaining: number, body: string } | null} */
+  let failure = null;
+  let holding = false;
+  const held = [];
   const requests = [];
   const waiters = createWaiters("fake USGS server");
 
@@ -88,10 +88,25 @@ export async function startFakeUsgsServer(options = {}) {
     setRawBody(text) {
       body = String(text);
     },
-    fail: failures.fail,
-    resetFailures: failures.reset,
-    hold: answers.hold,
-    release: answers.release,
+    fail(next = {}) {
+      failure = {
+        status: next.status ?? 503,
+        remaining: next.times ?? Number.POSITIVE_INFINITY,
+        body: next.body ?? "Service Unavailable",
+      };
+    },
+    resetFailures() {
+      failure = null;
+    },
+    hold() {
+      holding = true;
+    },
+    release() {
+      holding = false;
+      const pending = held.splice(0);
+      for (const respond of pending) respond();
+      return pending.length;
+    },
     waitForRequest(predicate = () => true, waitOptions = {}) {
       const from = waitOptions.fromIndex ?? 0;
       return waiters.until(
@@ -101,22 +116,26 @@ export async function startFakeUsgsServer(options = {}) {
       );
     },
     async close() {
-      answers.drop();
+      held.splice(0);
       server.closeAllConnections();
       await new Promise((resolve) => server.close(() => resolve()));
     },
   };
 
   function serveSummary(res, entry) {
-    const failure = failures.take();
-    if (failure) {
-      record({ ...entry, status: failure.status });
-      send(res, failure.status, failure.body, "text/plain; charset=utf-8");
+    if (failure && failure.remaining > 0) {
+      failure.remaining -= 1;
+      const { status, body: failureBody } = failure;
+      if (failure.remaining <= 0) failure = null;
+      record({ ...entry, status });
+      send(res, status, failureBody, "text/plain; charset=utf-8");
       return;
     }
     // The answer is the feed as it is when the response goes out.
-    record({ ...entry, status: 200, held: answers.holding });
-    answers.answer(() => send(res, 200, body, "application/json"));
+    const respond = () => send(res, 200, body, "application/json");
+    record({ ...entry, status: 200, held: holding });
+    if (holding) held.push(respond);
+    else respond();
   }
 
   async function serveControl(req, res, url) {
