@@ -110,8 +110,11 @@ sleep 5
 # The speech was heard. In normal mode nothing but the alarm and the speech
 # plays: the alarm (2.55 s) opens the recording's first burst, and what sounds
 # from 3 s after its start on is the speech, which lasts several seconds.
-speech=$(grep -F '[notification] {"stage":"speech-played"' "$APP_LOG" | head -n1 | sed 's/.*\[notification\] //')
-[ -n "$speech" ] || fail "no speech was played"
+# Its record is written when the speech has ended, which may be after the checks above.
+speech_played() { grep -F '[notification] {"stage":"speech-played"' "$APP_LOG" | sed 's/.*\[notification\] //'; }
+has_speech() { [ -n "$(speech_played)" ]; }
+wait_for 60 "the speech to end" has_speech
+speech=$(speech_played | head -n1)
 [ "$(field "$speech" status)" = sent ] || fail "speech: $speech"
 stop_app || fail "SIGTERM ended the application with status $?"
 kill "$recorder"
