@@ -532,6 +532,20 @@ describe("buildUserquakeCandidate", () => {
     expect(buildEarthquakeCandidate(userquake(change), settings(settingsChange), null)).toBeNull();
   });
 
+  it("keeps the detection's key when a JMA report joining it renames the place", () => {
+    const detection = userquake({ p2pUserquakeAreaDisplay: "東京都" });
+    const joined = userquake({
+      p2pUserquakeAreaDisplay: "東京都",
+      hypocenter: { name: "東京湾", region: "気象庁", latitude: 35.6, longitude: 139.8 },
+      magnitude: 4.2,
+      maxIntensity: "2",
+    });
+    const [before, after] = [detection, joined].map((event) => buildUserquakeCandidate(event, settings()));
+    expect(after?.dedupeKey).toBe(before?.dedupeKey);
+    // What is said follows the record.
+    expect(after?.speechText).toContain("東京湾付近");
+  });
+
   it("a user-quake is never an earthquake report, whatever its figures", () => {
     const strong = userquake({ maxIntensity: "7", magnitude: 8 });
     expect(buildEarthquakeCandidate(strong, settings({ notifyEarthquakeIntensity: false }), null)).toBeNull();

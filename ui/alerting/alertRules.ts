@@ -197,7 +197,9 @@ export function buildUserquakeCandidate(
   ].filter((part) => part !== null);
   return {
     id: `notify-p2p-userquake-${event.id}`,
-    dedupeKey: `p2p-userquake:${alertTrackingKey(event)}:${place}`,
+    // Keyed on the detection's own area: a JMA report joining the record renames its place,
+    // and the same shaking must not be announced again for it.
+    dedupeKey: `p2p-userquake:${alertTrackingKey(event)}:${event.p2pUserquakeAreaDisplay?.trim() || place}`,
     type: "earthquake",
     severity: "warning",
     soundTarget: { severity: "warning", intensity: null, tsunamiGrade: null },
