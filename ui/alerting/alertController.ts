@@ -196,6 +196,8 @@ export class AlertController {
   private readonly regionPlayed = new Set<string>();
   private readonly followupDispatched = new Set<string>();
   private readonly followupKeys = new Set<string>();
+  /** Deliveries whose entries are not in the history yet. */
+  private readonly inFlight = new Set<Promise<void>>();
 
   private snapshot: AlertControllerSnapshot;
 
@@ -496,7 +498,10 @@ export class AlertController {
    */
   private deliver(candidates: NotificationCandidate[], settings: NotificationSettings, displayMode: DisplayMode): void {
     const life = this.life;
-    deliverNotifications(candidates, settings, this.dedupe, { displayMode, channels: this.channels }).then(
+    const delivery = deliverNotifications(candidates, settings, this.dedupe, {
+      displayMode,
+      channels: this.channels,
+    }).then(
       (entries) => {
         if (life === this.life) this.publish(withNewEntries(this.snapshot, entries));
       },
@@ -505,6 +510,16 @@ export class AlertController {
         if (life === this.life) this.publish({ errorMessage: message });
       },
     );
+    this.inFlight.add(delivery);
+    void delivery.finally(() => this.inFlight.delete(delivery));
+  }
+
+  /**
+   * Resolves once every delivery dispatched so far has finished and its entries are in the
+   * history: an alarm and its speech take seconds, and the entries come when they end.
+   */
+  async settled(): Promise<void> {
+    while (this.inFlight.size > 0) await Promise.all([...this.inFlight]);
   }
 
   // -------------------------------------------------------------------------

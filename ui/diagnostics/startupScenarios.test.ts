@@ -29,9 +29,14 @@ afterEach(() => {
 });
 
 /** The feed (never connected) and the controller with its baseline taken, and a runner writing into `lines`. */
-function monitoring(options: { history?: () => readonly NotificationHistoryEntry[] } = {}) {
+function monitoring(options: { history?: () => readonly NotificationHistoryEntry[]; speechMs?: number } = {}) {
   feed = new EarthquakeFeed({ dataMode: "live" });
-  const { channels } = recordingChannels(Date.now);
+  const { channels: recording } = recordingChannels(Date.now);
+  const speechMs = options.speechMs ?? 0;
+  const channels = {
+    ...recording,
+    speakText: () => new Promise<typeof SENT>((resolve) => setTimeout(() => resolve(SENT), speechMs)),
+  };
   controller = new AlertController({ channels, unlockAudioOutput: async () => SENT });
   const notificationSettings: NotificationSettings = defaultNotificationSettings();
   const update = () =>
@@ -55,6 +60,7 @@ function monitoring(options: { history?: () => readonly NotificationHistoryEntry
     injectTestP2PQuakeItems: (items) => feed.injectTestP2PQuakeItems(items),
     select: (id) => selected.push(id),
     history: options.history ?? (() => controller.history),
+    settled: () => controller.settled(),
     notificationSettings: () => notificationSettings,
     write: (line) => lines.push(line),
   });
@@ -125,6 +131,15 @@ describe("startup scenarios", () => {
     expect(globalThis.__TREMORA_NOTIFICATION_JUDGMENT__).toBeUndefined();
   });
 
+  it("realtime route: the summary waits for an announcement still speaking at +8000 ms", async () => {
+    const { runner, lines } = monitoring({ speechMs: 12_000 });
+    runner.start("realtime-route");
+    await vi.advanceTimersByTimeAsync(8000);
+    expect(steps(lines)).not.toContain("realtime-route-summary");
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(last(lines)).toMatchObject({ notificationCount: 1, doubleNotification: false });
+  });
+
   it("realtime route: a second history entry for the marker shows as a double notification", async () => {
     const entry = { relatedEventId: null, dedupeKey: "earthquake-eew:test-realtime-route-followup" };
     const { runner, lines } = monitoring({ history: () => [entry, entry] as NotificationHistoryEntry[] });
@@ -145,7 +160,6 @@ describe("startup scenarios", () => {
       "realtime-notification-dispatched",
       "p2p-userquake-9611-injected",
       "p2p-userquake-notification-judgment",
-      "realtime-notification-dispatched",
       "p2p-userquake-551-injected",
       "p2p-userquake-summary",
     ]);
@@ -154,14 +168,14 @@ describe("startup scenarios", () => {
       561, 9611, 9611,
     ]);
     expect(selected).toEqual(["test-p2p-userquake-9611"]);
-    // Today the JMA report fused into the user-quake renames its place and raises its
-    // intensity, so the alert rules announce it a second time; the summary says so.
+    // The JMA report joining the announced detection renames its place: not announced again.
     expect(last(lines)).toMatchObject({
       stage: "p2p-userquake-summary",
-      notificationJudgmentDispatchCount: 2,
+      notificationJudgmentDispatchCount: 1,
+      notificationCount: 1,
+      doubleNotification: false,
       testStartedKey: "test-p2p-userquake-started",
     });
-    expect(last(lines).doubleNotification).toBe((last(lines).notificationCount as number) > 1);
   });
 
   it("yamanashi: placement of each step and the counts per id", async () => {

@@ -45,6 +45,8 @@ export interface ScenarioDependencies {
   select(id: string): void;
   /** The controller's history as it is when a step runs. */
   history(): readonly NotificationHistoryEntry[];
+  /** Resolves once the deliveries dispatched so far are in the history. */
+  settled?: () => Promise<void>;
   /** The stored notification settings. */
   notificationSettings(): NotificationSettings;
   write?: (record: ScenarioLine) => void;
@@ -56,6 +58,9 @@ type ObserverHook = "__TREMORA_REALTIME_LOG__" | "__TREMORA_NOTIFICATION_JUDGMEN
 const REALTIME_LOG: ObserverHook = "__TREMORA_REALTIME_LOG__";
 const JUDGMENT: ObserverHook = "__TREMORA_NOTIFICATION_JUDGMENT__";
 type Step = readonly [atMs: number, run: () => void];
+
+// A summary waits for the announcements still playing, but not forever.
+const SETTLE_LIMIT_MS = 30_000;
 
 const USERQUAKE_CODES: ReadonlySet<unknown> = new Set([561, 9611, 551]);
 
@@ -126,6 +131,21 @@ export class StartupScenarios {
     }
   }
 
+  /**
+   * A summary step: it counts history entries, and an entry is written only when its alarm and
+   * speech have ended, so the step first waits for the deliveries in flight.
+   */
+  private summary(write: () => void): () => void {
+    const run = this.run;
+    return () => {
+      const settled = this.deps.settled?.() ?? Promise.resolve();
+      const limit = new Promise<void>((resolve) => setTimeout(resolve, SETTLE_LIMIT_MS));
+      void Promise.race([settled, limit]).then(() => {
+        if (run === this.run) write();
+      });
+    };
+  }
+
   /** Writes only while the scenario that made it has not been cancelled. */
   private writer(scenario: StartupScenarioName): (step: string, fields?: ScenarioLine) => void {
     const run = this.run;
@@ -184,7 +204,7 @@ export class StartupScenarios {
       [4500, injectStep("followup")],
       [
         8000,
-        () => {
+        this.summary(() => {
           const count = countHistoryEntries(this.deps.history(), [REALTIME_ROUTE_ID], REALTIME_ROUTE_ID);
           line("realtime-route-summary", {
             stage: "realtime-route-summary",
@@ -194,7 +214,7 @@ export class StartupScenarios {
           });
           restoreLog();
           restoreJudgments();
-        },
+        }),
       ],
     ]);
   }
@@ -241,7 +261,7 @@ export class StartupScenarios {
       ],
       [
         8000,
-        () => {
+        this.summary(() => {
           const count = countHistoryEntries(
             this.deps.history(),
             [USERQUAKE_IDS.evaluation, USERQUAKE_IDS.report],
@@ -256,7 +276,7 @@ export class StartupScenarios {
           });
           restoreLog();
           restoreJudgments();
-        },
+        }),
       ],
     ]);
   }
@@ -281,7 +301,7 @@ export class StartupScenarios {
       [9500, injectStep("dictionary-fallback", yamanashiWithoutCoordinates)],
       [
         13500,
-        () => {
+        this.summary(() => {
           const history = this.deps.history();
           const followup = countHistoryEntries(history, [YAMANASHI_FOLLOWUP_ID], YAMANASHI_FOLLOWUP_ID);
           line("notification-summary", {
@@ -294,7 +314,7 @@ export class StartupScenarios {
             followupDoubleNotification: followup > 1,
           });
           restoreJudgments();
-        },
+        }),
       ],
     ]);
   }

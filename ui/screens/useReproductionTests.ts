@@ -50,6 +50,7 @@ export function useReproductionTests(
         injectTestP2PQuakeItems: (items) => feed.injectTestP2PQuakeItems(items),
         select: (id) => selection.current.select(id),
         history: () => alertController.history,
+        settled: () => alertController.settled(),
         notificationSettings: () => store.settings.notifications,
       }),
   );

@@ -172,9 +172,8 @@ switch (scenario) {
     same(raw551.map((line) => line.code), [551], "raw line of the 551 item");
     summary = only("p2p-userquake-summary");
     same(Object.keys(summary).slice(3), ["stage", "notificationJudgmentDispatchCount", "notificationCount", "doubleNotification", "testStartedKey"], "summary keys");
-    same(pick(summary, ["stage", "testStartedKey"]), { stage: "p2p-userquake-summary", testStartedKey: "test-p2p-userquake-started" }, "summary");
-    same(summary.doubleNotification, summary.notificationCount > 1, "doubleNotification against the count");
-    check(summary.notificationCount >= 1, "the evaluation was never announced");
+    // The JMA report joining the announced evaluation is not announced again.
+    same(pick(summary, ["stage", "notificationJudgmentDispatchCount", "notificationCount", "doubleNotification", "testStartedKey"]), { stage: "p2p-userquake-summary", notificationJudgmentDispatchCount: 1, notificationCount: 1, doubleNotification: false, testStartedKey: "test-p2p-userquake-started" }, "summary");
     break;
   }
 
@@ -196,11 +195,10 @@ switch (scenario) {
     same(judgments.map((line) => line.stage), ["dispatch", "dispatch", "dispatch"], "judgment stages");
     summary = only("notification-summary");
     same(Object.keys(summary).slice(3), ["followupNotificationCount", "dictionaryNotificationCount", "followupDoubleNotification"], "summary keys");
-    // History entries are written when a delivery has finished (popup, alarm,
-    // speech), so the last announcement may still be playing at the summary.
-    check([0, 1].includes(summary.dictionaryNotificationCount), "dictionary announcements");
-    check(summary.followupNotificationCount >= 1, "the follow-up id was never announced");
-    same(summary.followupDoubleNotification, summary.followupNotificationCount > 1, "followupDoubleNotification against the count");
+    // The summary waits for the announcements still playing, so the counts are whole. The
+    // follow-up is announced twice by design: first for its intensity with the place still
+    // under investigation, then again when the place is named (two reports, two notices).
+    same(pick(summary, ["followupNotificationCount", "dictionaryNotificationCount", "followupDoubleNotification"]), { followupNotificationCount: 2, dictionaryNotificationCount: 1, followupDoubleNotification: true }, "summary");
     break;
   }
 
