@@ -175,7 +175,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
             selectedEarthquakeId={selectedEarthquake?.id ?? null}
             onSelectEarthquake={select}
           />
-          <TsunamiPanel tsunami={shownTsunami} feedStatus={tsunamiStatus} />
+          <TsunamiPanel tsunami={shownTsunami} feedStatus={tsunamiStatus} onOpenDetail={tsunamiDetail.show} />
           <WorldEarthquakePanel events={worldEarthquakes} feedStatus={worldStatus} />
         </section>
         <AssistToggle collapsed={collapsed} tsunamiAlertActive={tsunamiAlertActive} onToggle={toggle} />

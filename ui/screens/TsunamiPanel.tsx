@@ -8,10 +8,12 @@ import "./tsunamiPanels.css";
 export interface TsunamiPanelProps {
   tsunami: TsunamiStatus;
   feedStatus: TsunamiFeedStatus | null;
+  /** Opens the detail window; offered while a bulletin is issued. */
+  onOpenDetail?: () => void;
 }
 
 /** The bulletin in force: headline, state and required action, coloured by grade. */
-export function TsunamiPanel({ tsunami, feedStatus }: TsunamiPanelProps) {
+export function TsunamiPanel({ tsunami, feedStatus, onOpenDetail }: TsunamiPanelProps) {
   const view = tsunamiPanelView(tsunami, feedStatus);
   const alertClasses = [
     "tsunami-alert",
@@ -50,6 +52,11 @@ export function TsunamiPanel({ tsunami, feedStatus }: TsunamiPanelProps) {
           </p>
         )}
         <p className="tsunami-panel__footer">{view.footer}</p>
+        {view.issued && onOpenDetail && (
+          <button type="button" className="tsunami-panel__detail" aria-label="津波詳細を表示" onClick={onOpenDetail}>
+            詳細
+          </button>
+        )}
       </div>
     </PanelFrame>
   );

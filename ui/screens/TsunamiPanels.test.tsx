@@ -65,6 +65,15 @@ describe("TsunamiPanel", () => {
     );
     expect(panel.querySelector(".feed-alert.is-error")?.textContent).toContain("P2P津波情報 APIがHTTP 503を返しました");
   });
+
+  it("offers the detail window while a bulletin is issued, and only then", () => {
+    const open = vi.fn();
+    const { rerender } = render(<TsunamiPanel tsunami={advisory} feedStatus={null} onOpenDetail={open} />);
+    fireEvent.click(screen.getByRole("button", { name: "津波詳細を表示" }));
+    expect(open).toHaveBeenCalledTimes(1);
+    rerender(<TsunamiPanel tsunami={DEMO_TSUNAMI_BULLETINS.normal} feedStatus={null} onOpenDetail={open} />);
+    expect(screen.queryByRole("button", { name: "津波詳細を表示" })).toBeNull();
+  });
 });
 
 describe("TsunamiDetailModal", () => {

@@ -12,7 +12,7 @@ export function useTsunamiPopup(
   feedTsunami: TsunamiStatus | null,
   alertActive: boolean,
   recordSystemHistory: RecordSystemHistory | null,
-): { open: boolean; close: () => void } {
+): { open: boolean; show: () => void; close: () => void } {
   const memory = useRef(INITIAL_TSUNAMI_POPUP_MEMORY);
   const record = useRef(recordSystemHistory);
   record.current = recordSystemHistory;
@@ -32,6 +32,8 @@ export function useTsunamiPopup(
     [alertActive, id, grade, announcedAt, headline, actionMessage],
   );
 
+  // The user may open it again after closing it, for whatever bulletin is shown.
+  const show = useCallback(() => setOpen(true), []);
   const close = useCallback(() => setOpen(false), []);
-  return { open, close };
+  return { open, show, close };
 }

@@ -83,10 +83,21 @@ keys Escape
 # The earthquake comes 10 s after the press, the bulletin 3 s later; alarms and voices follow.
 sleep 18
 import -window "$window" "$shot"
+# Then the detail window of the test bulletin, from the tsunami panel's "詳細" button at the
+# right end of the panel's last line (the layout of a 1480x920 window). The window dims the
+# screen behind it, which tells that it opened.
+detail="$WORK/tohoku-detail.png"
+click "$window" 1441 373
+sleep 2
+import -window "$window" "$detail"
 stop_app || fail "SIGTERM ended the reproduction with status $?"
 kill "$recorder"
 mkdir -p "${TREMORA_TEST_RESULTS:-$WORK}"
 cp "$shot" "${TREMORA_TEST_RESULTS:-$WORK}/tohoku-311.png"
+cp "$detail" "${TREMORA_TEST_RESULTS:-$WORK}/tohoku-311-detail.png"
+brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+awk -v a="$(brightness "$shot")" -v b="$(brightness "$detail")" 'BEGIN { exit !(b < a * 0.8) }' ||
+  fail "the tsunami detail window did not open (see tohoku-311-detail.png)"
 [ ! -e "$WORK/logs/tohoku" ] || fail "the reproduction wrote to the test log"
 if grep -F '[scenario-test]' "$APP_LOG"; then fail "the reproduction warned"; fi
 colours=$(convert "$shot" -format '%k' info:)
