@@ -54,6 +54,7 @@ import { characterVoiceActive } from "./notificationSound";
 import type { PlaybackResult } from "./playbackResult";
 import { findRegionVoice, hasRegionVoice } from "./regionVoices";
 import { soundEngine } from "./soundEngine";
+import { BoundedSet } from "../model/boundedSet";
 import { Listeners } from "../model/listeners";
 
 export type NotificationJudgmentHook = (record: LogRecord) => void;
@@ -67,6 +68,9 @@ const NOTIFICATION_TAG = "[notification]";
 const INITIAL_DEDUPE_MINUTES = 10;
 const DELIVERY_FAILED = "通知判定でエラーが発生しました";
 const UNLOCK_LABEL = "音声準備";
+// Keys of events already seen or announced: far more than a busy week brings; the oldest are
+// forgotten, and by then the freshness limits keep those events from being announced anyway.
+const KEYS_REMEMBERED = 5000;
 
 export interface AlertInputs {
   /** Newest first, as the earthquake feed publishes them. */
@@ -184,18 +188,18 @@ export class AlertController {
   private ownSettings: NotificationSettings = { ...defaultNotificationSettings(), characterVoiceEnabled: false };
 
   private readonly dedupe: DedupeStore;
-  private readonly dispatchedKeys = new Set<string>();
-  private readonly notifiedDomestic = new Set<string>();
+  private readonly dispatchedKeys = new BoundedSet<string>(KEYS_REMEMBERED);
+  private readonly notifiedDomestic = new BoundedSet<string>(KEYS_REMEMBERED);
   private initialized = false;
-  private readonly seenDomestic = new Set<string>();
-  private readonly seenWorld = new Set<string>();
-  private readonly seenBulletins = new Set<string>();
+  private readonly seenDomestic = new BoundedSet<string>(KEYS_REMEMBERED);
+  private readonly seenWorld = new BoundedSet<string>(KEYS_REMEMBERED);
+  private readonly seenBulletins = new BoundedSet<string>(KEYS_REMEMBERED);
   private previousSnapshot = new Map<string, EarthquakeEvent>();
   private previousSources: Sources | null = null;
-  private readonly regionAwaiting = new Set<string>();
-  private readonly regionPlayed = new Set<string>();
-  private readonly followupDispatched = new Set<string>();
-  private readonly followupKeys = new Set<string>();
+  private readonly regionAwaiting = new BoundedSet<string>(KEYS_REMEMBERED);
+  private readonly regionPlayed = new BoundedSet<string>(KEYS_REMEMBERED);
+  private readonly followupDispatched = new BoundedSet<string>(KEYS_REMEMBERED);
+  private readonly followupKeys = new BoundedSet<string>(KEYS_REMEMBERED);
   /** Deliveries whose entries are not in the history yet. */
   private readonly inFlight = new Set<Promise<void>>();
 

@@ -10,12 +10,16 @@
 
 import type { ServiceEndpoints } from "../bridge/endpoints";
 import { DEMO_WORLD_EARTHQUAKES } from "../demo/demoData";
+import { BoundedSet } from "../model/boundedSet";
 import { utcStamp, type DataMode, type WorldEarthquake, type WorldFeedStatus } from "../model/records";
 import { systemClock, type FeedClock } from "./earthquakeFeed";
 import { PolledFeed } from "./polledFeed";
 import { fetchUsgsSummary, USGSClientError } from "./usgsTransport";
 import { WORLD_EMPTY_MESSAGE, WORLD_FAILURE_MESSAGE, worldFeedStatus, type WorldFetchState } from "./worldFeedStatus";
 import { findSignificantEvent, parseUsgsFeed, worldIdentity } from "./worldNormalize";
+
+// Identities of overseas earthquakes already listed; a day's list holds a few dozen.
+const SEEN_REMEMBERED = 2000;
 
 // @option poll period.
 export const WORLD_POLL_MS = 300_000;
@@ -60,7 +64,7 @@ export class WorldFeed extends PolledFeed<WorldFeedSnapshot> {
   private list: readonly WorldEarthquake[];
   private significant: WorldEarthquake | null = null;
   /** Identities of every record of every successful fetch; empty until the first one. */
-  private seen = new Set<string>();
+  private seen = new BoundedSet<string>(SEEN_REMEMBERED);
   private hasSucceeded = false;
 
   constructor(options: WorldFeedOptions = {}) {
@@ -86,7 +90,7 @@ export class WorldFeed extends PolledFeed<WorldFeedSnapshot> {
     if (mode === this.state.dataMode) return;
     if (mode === "dummy") {
       // A later return to live mode starts afresh: what it finds then is not news.
-      this.seen = new Set();
+      this.seen = new BoundedSet<string>(SEEN_REMEMBERED);
       this.hasSucceeded = false;
       this.enterDummy();
       return;
