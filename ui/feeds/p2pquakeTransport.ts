@@ -4,6 +4,7 @@
 
 import { serviceEndpoints } from "../bridge/endpoints";
 import { utcStamp } from "../model/records";
+import { readBodyText } from "./jsonRequest";
 import type { P2PQuakeItem } from "./p2pquakeNormalize";
 import { rawCodeRecord, REALTIME_TAG, writeDiagnostic, writeRawCodeRecord } from "../diagnostics/realtimeLog";
 
@@ -113,10 +114,10 @@ export async function fetchP2PQuakeHistory(request: HistoryRequest = {}): Promis
   };
 
   let response: Response;
-  let body: string;
+  let body: string | null;
   try {
     response = await fetchImpl(requestUrl, { signal });
-    body = await response.text();
+    body = await readBodyText(response);
   } catch (error) {
     if (signal?.aborted) throw error;
     throw networkFailure();
@@ -134,12 +135,13 @@ export async function fetchP2PQuakeHistory(request: HistoryRequest = {}): Promis
     throw new P2PQuakeClientError(`P2P地震情報 APIがHTTP ${response.status}を返しました`, "http", {
       status: response.status,
       requestUrl,
-      responseBody: body,
+      responseBody: body ?? undefined,
     });
   }
 
   let value: unknown;
   try {
+    if (body === null) throw new Error("response body too large");
     value = JSON.parse(body);
   } catch {
     throw new P2PQuakeClientError(JSON_MESSAGE, "json", { status: response.status, requestUrl });
