@@ -51,7 +51,9 @@ kill -KILL "$first"
 # Back within seconds, in a new process, telling the user, and on the socket again.
 wait_for 60 "the restarted page's notice" log_has '[startup-test] {"stage":"page-restarted","restarts":1}'
 log_has "tremora: the web process crashed; loading the page again" || fail "no restart message"
-[ "$(grep -cF '[startup-test] {"stage":"page-started"' "$APP_LOG")" -eq 2 ] || fail "the page did not start again"
+# The notice may come before the new page's own start line.
+started_twice() { [ "$(grep -cF '[startup-test] {"stage":"page-started"' "$APP_LOG")" -eq 2 ]; }
+wait_for 60 "the page to start again" started_twice
 wait_for 60 "the restarted page's socket" socket_count 2
 mkdir -p "$TREMORA_TEST_RESULTS"
 wait_until_drawn "$(app_window)" "$TREMORA_TEST_RESULTS/host-crash-restarted.png"

@@ -21,8 +21,7 @@ stop_everything() {
   for pid in "${background_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap stop_everything EXIT
-# A command that fails under `set -e` says which one it was.
-set -E
+# A command of the case itself that fails under `set -e` says which one it was.
 trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" exited with status $?" >&2' ERR
 
 # start_app EXECUTABLE [ARGS...]: console output (page included) goes to $APP_LOG.
