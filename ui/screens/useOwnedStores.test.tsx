@@ -4,10 +4,12 @@ import { StrictMode } from "react";
 import WebSocket from "ws";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { startFakeP2PQuakeServer, type FakeP2PQuakeServer } from "../../tests/fakes/p2pquakeServer.mjs";
+import { ManualClock } from "../../tests/fakes/manualClock";
 import { EarthquakeFeed } from "../feeds/earthquakeFeed";
+import { TsunamiFeed } from "../feeds/tsunamiFeed";
 import type { WebSocketConstructorLike } from "../feeds/p2pquakeTransport";
 import { SettingsStore } from "../settings/store";
-import { useEarthquakeFeed, useSettingsState } from "./useOwnedStores";
+import { useEarthquakeFeed, useSettingsState, useTsunamiFeed } from "./useOwnedStores";
 
 let server: FakeP2PQuakeServer;
 
@@ -51,6 +53,30 @@ describe("useEarthquakeFeed", () => {
     expect(subscribe).toHaveBeenCalledTimes(1);
     unmount();
     vi.restoreAllMocks();
+  });
+});
+
+describe("useTsunamiFeed", () => {
+  it("does not re-render for the countdown to the next fetch alone, and reads it current when it does", async () => {
+    const clock = new ManualClock(Date.UTC(2026, 5, 12, 3, 0, 0));
+    const feed = new TsunamiFeed({ endpoints: { p2pquakeApi: server.apiBase }, clock });
+    let renders = 0;
+    const { result } = renderHook(() => {
+      renders += 1;
+      return useTsunamiFeed(feed);
+    });
+    await vi.waitFor(() => expect(result.current.tsunamiStatus.lastSuccessfulFetchedAt).not.toBeNull());
+    const settled = renders;
+    act(() => {
+      for (let second = 0; second < 5; second += 1) clock.advance(1000);
+    });
+    expect(feed.getSnapshot().tsunamiStatus.nextRefreshInSeconds).toBe(25);
+    expect(renders).toBe(settled);
+
+    act(() => feed.setDummyScenario("advisory"));
+    expect(renders).toBeGreaterThan(settled);
+    expect(result.current.tsunamiStatus).toBe(feed.getSnapshot().tsunamiStatus);
+    feed.stop();
   });
 });
 

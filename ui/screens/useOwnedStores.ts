@@ -1,7 +1,7 @@
 // Subscriptions to the stateful objects the root owns. The hooks only read
 // what those objects publish; the objects themselves do the work.
 
-import { useEffect, useSyncExternalStore } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
 import type { EarthquakeFeed, EarthquakeFeedSnapshot } from "../feeds/earthquakeFeed";
 import type { TsunamiFeed, TsunamiFeedSnapshot } from "../feeds/tsunamiFeed";
 import type { WorldFeed, WorldFeedSnapshot } from "../feeds/worldFeed";
@@ -40,10 +40,55 @@ export function useEarthquakeFeed(feed: EarthquakeFeed): EarthquakeFeedSnapshot 
   return useRunningFeed(feed);
 }
 
+/** The polled feeds' countdown to their next fetch: it moves every second and nothing on screen shows it. */
+const COUNTDOWN = "nextRefreshInSeconds";
+
+function onlyCountdownMoved<Snapshot extends object>(a: Snapshot, b: Snapshot, statusKey: keyof Snapshot): boolean {
+  const keys = Object.keys(b) as (keyof Snapshot)[];
+  if (keys.length !== Object.keys(a).length || keys.some((key) => key !== statusKey && a[key] !== b[key])) return false;
+  const [before, after] = [a[statusKey], b[statusKey]] as Record<string, unknown>[];
+  const fields = Object.keys(after);
+  return (
+    fields.length === Object.keys(before).length &&
+    fields.every((field) => field === COUNTDOWN || before[field] === after[field])
+  );
+}
+
+/**
+ * A polled feed as the root reads it: the feed publishes every second while its countdown runs,
+ * and re-rendering the whole screen for a value no panel shows costs a web view idle CPU all day.
+ * The root sees a new snapshot only when something else in it changed; the countdown it then
+ * reads is the current one.
+ */
+function useQuietCountdown<Snapshot extends object>(
+  feed: OwnedFeed<Snapshot>,
+  statusKey: keyof Snapshot,
+): OwnedFeed<Snapshot> {
+  const [quiet] = useState(() => {
+    let shown = feed.getSnapshot();
+    const getSnapshot = () => {
+      const next = feed.getSnapshot();
+      if (next !== shown && !onlyCountdownMoved(shown, next, statusKey)) shown = next;
+      return shown;
+    };
+    return {
+      start: () => feed.start(),
+      stop: () => feed.stop(),
+      getSnapshot,
+      subscribe: (listener: (snapshot: Snapshot) => void) =>
+        feed.subscribe(() => {
+          const before = shown;
+          if (getSnapshot() !== before) listener(shown);
+        }),
+    };
+  });
+  return quiet;
+}
+
 export function useTsunamiFeed(feed: TsunamiFeed): TsunamiFeedSnapshot {
-  return useRunningFeed(feed);
+  return useRunningFeed(useQuietCountdown<TsunamiFeedSnapshot>(feed, "tsunamiStatus"));
 }
 
 export function useWorldFeed(feed: WorldFeed): WorldFeedSnapshot {
-  return useRunningFeed(feed);
+  return useRunningFeed(useQuietCountdown<WorldFeedSnapshot>(feed, "worldStatus"));
 }
