@@ -405,7 +405,7 @@ function sample(label) {
 // Link state: each episode ends by its own timer, unless a newer one or a calm stretch ended it first.
 
 const link = { refusing: 0, flapping: 0, silenced: 0, holding: 0 };
-let episode = 0;
+let episodes = 0;
 let calmDepth = 0;
 const tasks = new Set();
 const track = (promise) => {
@@ -416,7 +416,7 @@ const track = (promise) => {
 };
 
 function endLater(key, ms, end) {
-  const mine = (episode += 1);
+  const mine = (episodes += 1);
   link[key] = mine;
   setTimeout(() => {
     if (link[key] !== mine) return;
@@ -714,6 +714,20 @@ function garbage(rng) {
   }
 }
 
+/** A link episode: begins unless one of its kind is on, and ends by itself after a random time in `[lo, hi]` ms. */
+function episode(weight, key, name, [lo, hi], begin, end) {
+  return {
+    weight,
+    calm: false,
+    run: (rng) => {
+      if (link[key]) return;
+      begin();
+      count(name);
+      endLater(key, rng.between(lo, hi), end);
+    },
+  };
+}
+
 /** Operations with their weights; `calm` ones may run while a strong EEW needs a healthy link. */
 const OPERATIONS = [
   { weight: 12, calm: true, run: (rng) => track(eewBurst(rng)) },
@@ -745,36 +759,30 @@ const OPERATIONS = [
       count("drop");
     },
   },
-  {
-    weight: 3,
-    calm: false,
-    run: (rng) => {
-      if (link.refusing) return;
-      server.refuseConnections();
-      count("refuse 10-60 s");
-      endLater("refusing", rng.between(10_000, 60_000), () => server.acceptConnections());
-    },
-  },
-  {
-    weight: 2,
-    calm: false,
-    run: (rng) => {
-      if (link.flapping) return;
-      server.flapConnections(true);
-      count("flap 10-40 s");
-      endLater("flapping", rng.between(10_000, 40_000), () => server.flapConnections(false));
-    },
-  },
-  {
-    weight: 2,
-    calm: false,
-    run: (rng) => {
-      if (link.silenced) return;
-      server.silenceConnections();
-      count("silent dead socket (ended by a drop after 20-120 s)");
-      endLater("silenced", rng.between(20_000, 120_000), () => server.dropConnections());
-    },
-  },
+  episode(
+    3,
+    "refusing",
+    "refuse 10-60 s",
+    [10_000, 60_000],
+    () => server.refuseConnections(),
+    () => server.acceptConnections(),
+  ),
+  episode(
+    2,
+    "flapping",
+    "flap 10-40 s",
+    [10_000, 40_000],
+    () => server.flapConnections(true),
+    () => server.flapConnections(false),
+  ),
+  episode(
+    2,
+    "silenced",
+    "silent dead socket (ended by a drop after 20-120 s)",
+    [20_000, 120_000],
+    () => server.silenceConnections(),
+    () => server.dropConnections(),
+  ),
   {
     weight: 5,
     calm: false,
@@ -785,16 +793,14 @@ const OPERATIONS = [
       count(`history fails ${status}`);
     },
   },
-  {
-    weight: 4,
-    calm: false,
-    run: (rng) => {
-      if (link.holding) return;
-      server.holdHistory();
-      count("history held 5-60 s");
-      endLater("holding", rng.between(5_000, 60_000), () => server.releaseHistory());
-    },
-  },
+  episode(
+    4,
+    "holding",
+    "history held 5-60 s",
+    [5_000, 60_000],
+    () => server.holdHistory(),
+    () => server.releaseHistory(),
+  ),
   {
     weight: 2,
     calm: false,
