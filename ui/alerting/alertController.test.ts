@@ -245,6 +245,24 @@ describe("AlertController", () => {
     expect(eew.popups).toHaveLength(1);
   });
 
+  it("announces an EEW that arrives while a later-issued report stays first in the list", async () => {
+    const h = harness();
+    await h.feed({});
+    const report = reportItem(NOW - MINUTE, "r-1", 30);
+    await h.feed({ earthquakes: socketRecords([report]) });
+    const both = socketRecords([report], [eewItem(NOW - 20_000)]);
+    expect(both.map((record) => record.alertKind)).toEqual(["normal_earthquake_information", "earthquake_early_warning"]);
+    const judgment = await h.feed({ earthquakes: both });
+    expect(judgment).toMatchObject({ stage: "dispatch", dispatchedCount: 1 });
+    expect(popupKeys(h.popups)).toEqual([
+      expect.stringMatching(/^earthquake:/),
+      expect.stringMatching(/^earthquake-eew:/),
+    ]);
+    // Nothing new the next time round.
+    expect(await h.feed({ earthquakes: [...both] })).toMatchObject({ stage: "no-dispatch" });
+    expect(h.popups).toHaveLength(2);
+  });
+
   it("the earthquake candidate shuts out the shaking-at-home alarm of the same event, then and later", async () => {
     const home: HomeLocation = { id: "home", label: "稚内", address: null, latitude: 45.4, longitude: 141.7 };
     const h = harness();

@@ -39,7 +39,7 @@ import {
   type JudgmentStage,
   type LogRecord,
 } from "./alertJudgment";
-import { buildNotificationCandidates } from "./alertRules";
+import { buildEarthquakeCandidate, buildNotificationCandidates, buildVibrationCandidate } from "./alertRules";
 import { playRegionVoice } from "./characterVoice";
 import { DedupeStore } from "./dedupeStore";
 import { deliverNotifications, type DeliveryChannels } from "./notificationDelivery";
@@ -170,6 +170,39 @@ function passToJudgmentHook(record: LogRecord): void {
     // An observer must never cost the evaluation it observes.
     console.warn(NOTIFICATION_TAG, "judgment hook failed", error);
   }
+}
+
+/**
+ * The rules look at the newest record only. Records that come together (a peer detection and an
+ * EEW in the same second, a burst of serials) leave an earlier one second in the list, and it
+ * would never be announced: every other record that arrived over the socket new or importantly
+ * updated, and is fresh, gets its candidates too, after the newest's and before the overseas one.
+ */
+function withOtherArrivals(
+  candidates: NotificationCandidate[],
+  earthquakes: readonly EarthquakeEvent[],
+  context: { changed: ReadonlySet<string>; nowMs: number; settings: NotificationSettings; home: HomeLocation | null },
+): NotificationCandidate[] {
+  const newestKey = earthquakes[0] ? domesticKey(earthquakes[0]) : null;
+  const others = earthquakes.slice(1).filter((record) => {
+    const key = domesticKey(record);
+    return (
+      key !== newestKey &&
+      context.changed.has(key) &&
+      isWebSocketDelivered(record) &&
+      isFresh(record.occurredAt, context.nowMs, DOMESTIC_FRESHNESS_MS)
+    );
+  });
+  if (others.length === 0) return candidates;
+  const extra = others
+    .flatMap((record) => [
+      buildEarthquakeCandidate(record, context.settings, context.home),
+      buildVibrationCandidate(record, context.settings, context.home),
+    ])
+    .filter((candidate) => candidate !== null);
+  const overseas = candidates.findIndex((candidate) => candidate.type === "world_earthquake");
+  const at = overseas === -1 ? candidates.length : overseas;
+  return [...candidates.slice(0, at), ...extra, ...candidates.slice(at)];
 }
 
 export class AlertController {
@@ -331,7 +364,7 @@ export class AlertController {
     const nowMs = this.now();
     const now = utcStamp(nowMs);
     const home = inputs.homeLocation;
-    const candidates = buildNotificationCandidates(
+    let candidates = buildNotificationCandidates(
       inputs.earthquakes,
       inputs.tsunami,
       inputs.worldEarthquakes,
@@ -352,6 +385,14 @@ export class AlertController {
       if (!before || !isWebSocketDelivered(current)) continue;
       const reason = importantUpdateReason(before, current, home);
       if (reason) importantUpdates.push({ id: key, reason });
+    }
+    if (this.initialized) {
+      candidates = withOtherArrivals(candidates, inputs.earthquakes, {
+        changed: new Set([...newDomestic, ...importantUpdates.map((update) => update.id)]),
+        nowMs,
+        settings,
+        home,
+      });
     }
     const related = (candidate: NotificationCandidate) =>
       candidate.relatedEventId === null ? undefined : index.domesticById.get(candidate.relatedEventId);
