@@ -134,6 +134,8 @@ function detection(area: number | null, at: string): P2PQuakeItem {
   return { code: 561, id: `det-${area}-${at}`, area, time: at, created_at: at };
 }
 
+const DELIVERY_STAMPS = ["feedDelivery", "receivedAt", "normalizedAt", "stateUpdatedAt", "realtimeMetrics"];
+
 describe("refills and repeated frames", () => {
   it("leaves the list unchanged when the same history is merged again", () => {
     const items = [jmaReport({ origin: "2026/06/08 08:00:00", issued: "2026/06/08 08:03:00" }), eew("1"), evaluation()];
@@ -146,7 +148,6 @@ describe("refills and repeated frames", () => {
     ["history", "history"],
     ["websocket", "websocket"],
     ["websocket", "history"],
-    ["history", "websocket"],
   ])("changes nothing when items merged by %s arrive again by %s", (first, second) => {
     const items = [jmaReport({ origin: "2026/06/08 08:00:00", issued: "2026/06/08 08:03:00" }), eew("1"), evaluation()];
     const once = mergeAll(delivered(items, first));
@@ -164,12 +165,13 @@ describe("refills and repeated frames", () => {
     ["an EEW serial", eew("3"), eew("2")],
   ])("never lets an older %s, arriving late and twice, move the record back or count", (_, newer, older) => {
     const before = mergeAll(delivered([newer], "history"));
-    const after = mergeAll(
-      before,
-      delivered([older], "websocket"),
-      delivered([older], "websocket", "2026-06-08T01:00:05.000Z"),
-    );
-    expect(after).toEqual(before);
+    const late = mergeAll(before, delivered([older], "websocket"));
+    // The socket now delivers the event: it becomes a socket record, and nothing else changes.
+    const content = (record: EarthquakeEvent) =>
+      Object.fromEntries(Object.entries(record).filter(([key]) => !DELIVERY_STAMPS.includes(key)));
+    expect(late[0]).toMatchObject({ feedDelivery: "websocket", receivedAt: "2026-06-08T01:00:00.000Z" });
+    expect(content(late[0])).toEqual(content(before[0]));
+    expect(mergeAll(late, delivered([older], "websocket", "2026-06-08T01:00:05.000Z"))).toEqual(late);
   });
 
   it("gives demo and hand-built records a report number", () => {
@@ -539,6 +541,18 @@ describe("filling and delivery", () => {
       reportNumber: 2,
       maxIntensity: "3",
       magnitude: 4.2,
+    });
+  });
+
+  it("becomes a socket record when the socket delivers what a refill read a moment before", () => {
+    const refill = delivered([jmaReport({})], "history");
+    const live = delivered([jmaReport({})], "websocket", "2026-06-08T01:00:02.000Z");
+    const [record] = mergeAll(refill, live);
+    expect(record).toMatchObject({
+      feedDelivery: "websocket",
+      receivedAt: "2026-06-08T01:00:02.000Z",
+      realtimeMetrics: live[0].realtimeMetrics,
+      reportNumber: 1,
     });
   });
 

@@ -408,13 +408,17 @@ function hasSameContent(a: EarthquakeEvent, b: EarthquakeEvent): boolean {
 }
 
 /**
- * The path of the first arrival stays (delay figures and notification rules
- * depend on it). Receipt stamps follow the newest report that came by that
- * path; an older report, or one by the other path, leaves them as they were.
+ * Once the socket has delivered an event it stays a socket event (delay figures
+ * and notification rules depend on it); until then it keeps the path of its
+ * first arrival. A refill that read an EEW from the history a moment before its
+ * socket frame came must not leave it a history record, which is never
+ * announced. Receipt stamps follow the newest report that came by the kept
+ * path, and the socket's own when it takes over.
  */
-function keepFirstDelivery(merged: EarthquakeEvent, entry: EarthquakeEvent, arriving: EarthquakeEvent): void {
-  const path = entry.feedDelivery ?? arriving.feedDelivery;
-  const stampsFrom = arriving.feedDelivery === path && isNotOlder(arriving, entry) ? arriving : entry;
+function keepDelivery(merged: EarthquakeEvent, entry: EarthquakeEvent, arriving: EarthquakeEvent): void {
+  const upgrade = entry.feedDelivery !== "websocket" && arriving.feedDelivery === "websocket";
+  const path = upgrade ? "websocket" : (entry.feedDelivery ?? arriving.feedDelivery);
+  const stampsFrom = upgrade || (arriving.feedDelivery === path && isNotOlder(arriving, entry)) ? arriving : entry;
   for (const stamp of DELIVERY_STAMPS) setOptional(merged, stamp, stampsFrom[stamp] as never);
   setOptional(merged, "feedDelivery", path);
 }
@@ -437,10 +441,10 @@ function combine(entry: EarthquakeEvent, arriving: EarthquakeEvent): EarthquakeE
   if (isServiceBulletin(entry) && isServiceBulletin(arriving)) {
     setOptional(merged, "trackingKey", entry.trackingKey ?? arriving.trackingKey);
   }
-  keepFirstDelivery(merged, entry, arriving);
+  keepDelivery(merged, entry, arriving);
   renumbered(merged, entry, arriving);
-  // A duplicate, or an older report with nothing new, changes nothing at all.
-  return hasSameContent(merged, entry) ? entry : merged;
+  // A duplicate, or an older report with nothing new, changes nothing at all (unless the socket takes it over).
+  return hasSameContent(merged, entry) && merged.feedDelivery === entry.feedDelivery ? entry : merged;
 }
 
 function withReportNumber(event: EarthquakeEvent): EarthquakeEvent {
