@@ -251,7 +251,10 @@ describe("AlertController", () => {
     const report = reportItem(NOW - MINUTE, "r-1", 30);
     await h.feed({ earthquakes: socketRecords([report]) });
     const both = socketRecords([report], [eewItem(NOW - 20_000)]);
-    expect(both.map((record) => record.alertKind)).toEqual(["normal_earthquake_information", "earthquake_early_warning"]);
+    expect(both.map((record) => record.alertKind)).toEqual([
+      "normal_earthquake_information",
+      "earthquake_early_warning",
+    ]);
     const judgment = await h.feed({ earthquakes: both });
     expect(judgment).toMatchObject({ stage: "dispatch", dispatchedCount: 1 });
     expect(popupKeys(h.popups)).toEqual([
