@@ -180,22 +180,20 @@ function passToJudgmentHook(record: LogRecord): void {
  */
 function withOtherArrivals(
   candidates: NotificationCandidate[],
-  earthquakes: readonly EarthquakeEvent[],
+  domesticByKey: ReadonlyMap<string, EarthquakeEvent>,
   context: { changed: ReadonlySet<string>; nowMs: number; settings: NotificationSettings; home: HomeLocation | null },
 ): NotificationCandidate[] {
-  const newestKey = earthquakes[0] ? domesticKey(earthquakes[0]) : null;
-  const others = earthquakes.slice(1).filter((record) => {
-    const key = domesticKey(record);
-    return (
-      key !== newestKey &&
+  // The index holds the records in list order, the newest first.
+  const others = [...domesticByKey].filter(
+    ([key, record], position) =>
+      position > 0 &&
       context.changed.has(key) &&
       isWebSocketDelivered(record) &&
-      isFresh(record.occurredAt, context.nowMs, DOMESTIC_FRESHNESS_MS)
-    );
-  });
+      isFresh(record.occurredAt, context.nowMs, DOMESTIC_FRESHNESS_MS),
+  );
   if (others.length === 0) return candidates;
   const extra = others
-    .flatMap((record) => [
+    .flatMap(([, record]) => [
       buildEarthquakeCandidate(record, context.settings, context.home),
       buildVibrationCandidate(record, context.settings, context.home),
     ])
@@ -387,7 +385,7 @@ export class AlertController {
       if (reason) importantUpdates.push({ id: key, reason });
     }
     if (this.initialized) {
-      candidates = withOtherArrivals(candidates, inputs.earthquakes, {
+      candidates = withOtherArrivals(candidates, index.domesticByKey, {
         changed: new Set([...newDomestic, ...importantUpdates.map((update) => update.id)]),
         nowMs,
         settings,

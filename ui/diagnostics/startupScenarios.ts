@@ -139,8 +139,10 @@ export class StartupScenarios {
     const run = this.run;
     return () => {
       const settled = this.deps.settled?.() ?? Promise.resolve();
-      const limit = new Promise<void>((resolve) => setTimeout(resolve, SETTLE_LIMIT_MS));
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, SETTLE_LIMIT_MS)));
       void Promise.race([settled, limit]).then(() => {
+        clearTimeout(timer);
         if (run === this.run) write();
       });
     };

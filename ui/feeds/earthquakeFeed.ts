@@ -51,6 +51,7 @@ import {
   type P2PQuakeSocketHandle,
   type WebSocketConstructorLike,
 } from "./p2pquakeTransport";
+import { BoundedSet } from "../model/boundedSet";
 import { Listeners } from "../model/listeners";
 
 // @option how often staleness, the socket watchdog and due refills are checked.
@@ -140,7 +141,7 @@ export class EarthquakeFeed {
   private refillRetryAtMs = 0;
   private consecutiveRefillFailures = 0;
   private readonly requestBudget = new RequestBudget();
-  private knownIds = new Set<unknown>();
+  private knownIds = new BoundedSet<unknown>(KNOWN_IDS_KEPT);
   private socket: P2PQuakeSocketHandle | null = null;
   private socketGeneration = 0;
   private socketLifeMs = 0;
@@ -198,7 +199,7 @@ export class EarthquakeFeed {
     this.mode = mode;
     if (mode === "dummy") {
       this.leaveLive();
-      this.knownIds = new Set();
+      this.knownIds = new BoundedSet<unknown>(KNOWN_IDS_KEPT);
       this.publish({
         earthquakes: DEMO_EARTHQUAKES,
         status: earthquakeFeedStatus("dummy", { lastFetchedAt: DEMO_MONITOR_STATUS.lastFetchedAt }),
@@ -384,14 +385,7 @@ export class EarthquakeFeed {
   }
 
   private remember(items: readonly P2PQuakeItem[]): void {
-    for (const item of items) {
-      this.knownIds.delete(item.id);
-      this.knownIds.add(item.id);
-    }
-    for (const id of this.knownIds) {
-      if (this.knownIds.size <= KNOWN_IDS_KEPT) break;
-      this.knownIds.delete(id);
-    }
+    for (const item of items) this.knownIds.add(item.id);
   }
 
   private publishRefillFailure(message: string): void {
