@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { CharacterVoice, VOICE_LEAD_IN_MS } from "./characterVoice";
+import { CharacterVoice, VOICE_LEAD_IN_MS, VOICE_WAITING_LIMIT } from "./characterVoice";
 import type { NotificationCandidate } from "./notificationCandidate";
 import { failed, SENT, type PlaybackResult } from "./playbackResult";
 import { VOICE_CATALOGUE } from "./regionVoices";
@@ -85,6 +85,17 @@ describe("voice queue", () => {
     await vi.runAllTimersAsync();
     const [, a2, b1] = played;
     expect(b1.startedAt - (a2.endedAt ?? NaN)).toBe(VOICE_LEAD_IN_MS);
+  });
+
+  it("in a storm keeps the sequence playing and the newest waiting ones, skipping the older", async () => {
+    const { play, played } = fakePlayer();
+    const voice = new CharacterVoice(play);
+    voice.queueVoiceClips(["/q0.mp3"], 80);
+    await vi.advanceTimersByTimeAsync(100);
+    for (let i = 1; i < 12; i += 1) expect(voice.queueVoiceClips([`/q${i}.mp3`], 80)).toEqual(SENT);
+    await vi.runAllTimersAsync();
+    const kept = Array.from({ length: VOICE_WAITING_LIMIT }, (_, i) => `/q${12 - VOICE_WAITING_LIMIT + i}.mp3`);
+    expect(played.map((clip) => clip.path)).toEqual(["/q0.mp3", ...kept]);
   });
 
   it.each([

@@ -11,6 +11,15 @@ import { clampVolume } from "./soundRules";
 
 /** Pause before each sequence. */
 export const VOICE_LEAD_IN_MS = 750;
+/** Sequences that may wait behind the one playing; in a storm the oldest waiting one is skipped. */
+export const VOICE_WAITING_LIMIT = 4;
+
+interface VoiceJob {
+  clips: string[];
+  volume: number;
+  generation: number;
+  skipped: boolean;
+}
 
 /** Plays one clip to its end (or its time-out) and never throws: the sound engine's `playClip`. */
 export type VoiceClipPlayer = (path: string, volume: number) => Promise<PlaybackResult>;
@@ -22,6 +31,8 @@ export interface CharacterVoiceOptions {
 
 export class CharacterVoice {
   private tail: Promise<void> = Promise.resolve();
+  /** Queued and not yet started, oldest first. */
+  private readonly waiting: VoiceJob[] = [];
   /** Bumped by stop(): jobs queued before it are dropped. */
   private generation = 0;
   private leadIn: { timer: ReturnType<typeof setTimeout>; done: () => void } | null = null;
@@ -35,9 +46,11 @@ export class CharacterVoice {
   queueVoiceClips(paths: readonly string[], volume: number): PlaybackResult {
     if (clampVolume(volume) === 0) return MUTED;
     if (paths.length === 0) return DISABLED;
-    const clips = [...paths];
-    const generation = this.generation;
-    this.tail = this.tail.then(() => this.runJob(clips, volume, generation));
+    // After a burst the user hears the newest sequences, not minutes of stale ones.
+    if (this.waiting.length >= VOICE_WAITING_LIMIT) this.waiting.splice(0, 1)[0].skipped = true;
+    const job: VoiceJob = { clips: [...paths], volume, generation: this.generation, skipped: false };
+    this.waiting.push(job);
+    this.tail = this.tail.then(() => this.runJob(job));
     return SENT;
   }
 
@@ -63,7 +76,9 @@ export class CharacterVoice {
     }
   }
 
-  private async runJob(clips: string[], volume: number, generation: number): Promise<void> {
+  private async runJob({ clips, volume, generation, skipped }: VoiceJob): Promise<void> {
+    if (skipped) return;
+    this.waiting.shift();
     try {
       await this.pause(VOICE_LEAD_IN_MS);
       for (const clip of clips) {

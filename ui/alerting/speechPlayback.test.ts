@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SPEECH_UNAVAILABLE } from "../bridge/speech";
 import { buildBeepWav } from "./beepWav";
 import { SENT, failed, type PlaybackResult } from "./playbackResult";
-import { SPEECH_RESULT_BOUND_MS, SpeechPlayback, speechReading, wavDurationMs } from "./speechPlayback";
+import { SPEECH_RESULT_BOUND_MS, SPEECH_SKIPPED, SpeechPlayback, speechReading, wavDurationMs } from "./speechPlayback";
 
 /** A 1 kHz, 16-bit mono PCM WAV of silence lasting `ms`. */
 function pcmWav(ms: number, dataSizeField?: number): ArrayBuffer {
@@ -95,6 +95,41 @@ describe("SpeechPlayback", () => {
     expect(plays.map((p) => p.atMs - T0)).toEqual([0, 3000]);
     await vi.advanceTimersByTimeAsync(SPEECH_RESULT_BOUND_MS);
     expect(second).toEqual({ result: SENT, atMs: T0 + 3000 + SPEECH_RESULT_BOUND_MS });
+  });
+
+  it("in a storm only the next utterance is synthesized ahead and the older ones behind it are skipped", async () => {
+    let running = 0;
+    let mostAtOnce = 0;
+    const synthesize = vi.fn(async (text: string) => {
+      mostAtOnce = Math.max(mostAtOnce, ++running);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      running -= 1;
+      return pcmWav(3000 + text.length);
+    });
+    const { play } = fakePlayer({ ms: 3000 });
+    const speech = new SpeechPlayback({ synthesize, play });
+    const texts = Array.from({ length: 30 }, (_, i) => `地震${i}`);
+    const results = texts.map((text, i) => {
+      // One bulletin every 150 ms, far faster than they can be spoken.
+      const result = track(
+        new Promise<PlaybackResult>((resolve) => setTimeout(() => resolve(speech.speakText(text, 80)), i * 150)),
+      );
+      return result;
+    });
+    await vi.advanceTimersByTimeAsync(60_000);
+    const heard = synthesize.mock.calls.map(([text]) => text);
+    // 0 speaks until 3.5 s while 1 is next in line; then the newest waiting (21) moves up and is
+    // synthesized, and what is left behind it at the end of the storm is the newest three.
+    expect(heard).toEqual(["地震0", "地震1", "地震21", "地震27", "地震28", "地震29"]);
+    expect(mostAtOnce).toBe(1);
+    expect(play).toHaveBeenCalledTimes(heard.length);
+    const skipped = results.filter((r) => r.result?.status === "failed");
+    expect(skipped).toHaveLength(texts.length - heard.length);
+    expect(skipped.every((r) => r.result?.errorMessage === SPEECH_SKIPPED)).toBe(true);
+    // A skipped caller hears so as soon as a newer bulletin pushes it out, not when the queue drains.
+    // (地震2 is pushed out by 地震5 at 750 ms: 0 speaks, 1 is next in line, 2–4 wait.)
+    expect(results[2].atMs).toBe(T0 + 750);
+    expect(results.every((r) => r.result !== null)).toBe(true);
   });
 
   it("the next utterance waits out one the clip player stopped waiting for", async () => {

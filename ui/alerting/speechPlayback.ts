@@ -1,7 +1,7 @@
 // Japanese speech: the host synthesizes a WAV, the page plays it through the
 // sound engine's clip player, so the user's volume and the mute rule apply as
-// to any alarm. One utterance at a time: a second request is synthesized at
-// once but waits to be heard until the first has ended.
+// to any alarm. One utterance at a time: the next one is synthesized while the
+// first is heard and waits until it has ended.
 //
 // WebKitGTK's speechSynthesis is not used: on Linux it has no Japanese voice.
 
@@ -85,12 +85,26 @@ function wavDataUrl(bytes: ArrayBuffer): string {
   return `data:audio/wav;base64,${btoa(binary)}`;
 }
 
+/** Utterances that may wait behind the one being heard; a storm beyond it skips the older ones. */
+export const SPEECH_WAITING_LIMIT = 4;
+export const SPEECH_SKIPPED = SPEECH_PREFIX + "後から届いた読み上げを優先して省略しました";
+
+interface Utterance {
+  reading: string;
+  volume: number | undefined;
+  /** Settles the caller's promise; later calls are ignored. */
+  answer: (result: PlaybackResult) => void;
+  synthesizing: boolean;
+  wav: ArrayBuffer | null;
+}
+
 export class SpeechPlayback {
   private readonly synthesize: SpeechSynthesizer;
   private readonly play: SpeechClipPlayer;
   private readonly now: () => number;
-  /** Ends when the last queued utterance has been heard (or has failed). */
-  private tail: Promise<unknown> = Promise.resolve();
+  /** In the order they will be heard; only the first is ever being synthesized. */
+  private readonly waiting: Utterance[] = [];
+  private speaking = false;
 
   constructor(options: SpeechPlaybackOptions = {}) {
     this.synthesize = options.synthesize ?? synthesizeSpeech;
@@ -102,31 +116,56 @@ export class SpeechPlayback {
    * Speaks Japanese text at a volume in percent. Resolves "sent" when the
    * utterance has ended or has sounded for 1.8 s, "failed" as soon as
    * synthesis or playback fails, "muted" at volume 0, "disabled" for blank text.
+   *
+   * The next utterance in line is synthesized while the current one is heard;
+   * the ones behind it are only text, so a storm of bulletins costs neither a
+   * synthesizer run nor a WAV each. When more than the limit wait, the oldest
+   * behind the next in line is skipped ("failed"): after a burst the user
+   * hears the newest, not minutes of stale reports.
    */
   speakText(text: string, volume?: number): Promise<PlaybackResult> {
     if (typeof text !== "string" || text.trim() === "") return Promise.resolve(DISABLED);
     if (clampVolume(volume) === 0) return Promise.resolve(MUTED);
-    // Synthesis starts now, even while an earlier utterance is still being heard.
-    const synthesis = Promise.resolve()
-      .then(() => this.synthesize(speechReading(text)))
-      .then(
-        (wav) => ({ wav }),
-        (error: unknown) => ({ failure: speechFailure(error) }),
-      );
-    let started!: () => void;
-    const playing = new Promise<void>((resolve) => (started = resolve));
-    const heard = this.tail.then(async (): Promise<PlaybackResult> => {
-      const synthesized = await synthesis;
-      if ("failure" in synthesized) return synthesized.failure;
-      started();
-      return this.playToEnd(synthesized.wav, volume);
+    return new Promise<PlaybackResult>((answer) => {
+      if (this.waiting.length >= SPEECH_WAITING_LIMIT) this.waiting.splice(1, 1)[0].answer(failed(SPEECH_SKIPPED));
+      this.waiting.push({ reading: speechReading(text), volume, answer, synthesizing: false, wav: null });
+      this.prepareNext();
     });
-    this.tail = heard;
-    return Promise.race([
-      heard,
-      synthesis.then((synthesized) => ("failure" in synthesized ? synthesized.failure : new Promise<never>(() => {}))),
-      playing.then(() => delay(SPEECH_RESULT_BOUND_MS)).then(() => SENT),
-    ]);
+  }
+
+  private prepareNext(): void {
+    const next = this.waiting[0];
+    if (!next || next.synthesizing) return;
+    next.synthesizing = true;
+    void Promise.resolve()
+      .then(() => this.synthesize(next.reading))
+      .then(
+        (wav) => {
+          next.wav = wav;
+          this.speakNext();
+        },
+        (error: unknown) => {
+          // Fails at once, even behind a long utterance; the one after it moves up.
+          this.waiting.splice(this.waiting.indexOf(next), 1);
+          next.answer(speechFailure(error));
+          this.prepareNext();
+        },
+      );
+  }
+
+  private speakNext(): void {
+    const next = this.waiting[0];
+    if (this.speaking || !next?.wav) return;
+    this.waiting.shift();
+    this.speaking = true;
+    this.prepareNext();
+    const bound = setTimeout(() => next.answer(SENT), SPEECH_RESULT_BOUND_MS);
+    void this.playToEnd(next.wav, next.volume).then((result) => {
+      clearTimeout(bound);
+      next.answer(result);
+      this.speaking = false;
+      this.speakNext();
+    });
   }
 
   private async playToEnd(wav: ArrayBuffer, volume: number | undefined): Promise<PlaybackResult> {
