@@ -8,6 +8,8 @@ import { SOUND_CHECK_SCENARIO, runSoundCheck } from "./diagnostics/soundCheck";
 import { readPageRestart } from "./bridge/pageRestart";
 import { PageRestartNotice } from "./components/PageRestartNotice";
 
+const scriptStartedMs = performance.now();
+
 // Restored once, before the root exists.
 const restoredSettings = restoreSettings();
 
@@ -19,9 +21,26 @@ const startupScenario = readStartupTestScenario();
 // test reads, prints a plain object as "[object Object]".
 void startupScenario.then((scenario) => {
   console.info("[startup-test]", JSON.stringify({ stage: "page-started", scenario }));
+  console.info("[startup-test]", JSON.stringify({ stage: "page-timing", ...pageTiming(scriptStartedMs) }));
   // Native tests only: sound through the real web view, with no click first.
   if (scenario === SOUND_CHECK_SCENARIO) void runSoundCheck();
 });
+
+/** Where start-up went, for the start-up benchmark: milliseconds since the page's time origin. */
+function pageTiming(scriptStarted: number) {
+  const round = (ms: number | undefined) => (typeof ms === "number" ? Math.round(ms) : null);
+  const navigation = performance.getEntriesByType("navigation")[0] as PerformanceNavigationTiming | undefined;
+  const bundle = performance.getEntriesByType("resource").find((entry) => entry.name.endsWith(".js")) as
+    PerformanceResourceTiming | undefined;
+  return {
+    timeOriginEpochMs: Math.round(performance.timeOrigin),
+    documentResponseEndMs: round(navigation?.responseEnd),
+    bundleFetchStartMs: round(bundle?.fetchStart),
+    bundleResponseEndMs: round(bundle?.responseEnd),
+    scriptStartedMs: round(scriptStarted),
+    pageStartedMs: round(performance.now()),
+  };
+}
 
 const container = document.getElementById("root");
 if (!container) throw new Error("index.html has no #root element");

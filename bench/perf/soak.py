@@ -18,6 +18,9 @@ environment (BENCH_TAG), so re-parented helpers are counted too.
   growth       then GROWTH_ITEMS items (EEW/earthquake, new events) are pushed
                GROWTH_INTERVAL ms apart to each app (the two streams offset by
                half an interval), SETTLE s later PSS again; growth = after - idle.
+               After the AFTER_CPU_WINDOW s of CPU that follow, PSS once more
+               ("later"): the storm's sounds have ended and the engines have had
+               idle time to collect garbage.
 
   python3 bench/perf/soak.py [--rounds 5] [--idle-at 60] [--cpu-window 120]
                   [--growth-items 2000] [--growth-interval 150] [--settle 15]
@@ -85,6 +88,9 @@ def main() -> None:
     ap.add_argument("--growth-items", type=int, default=2000)
     ap.add_argument("--growth-interval", type=float, default=150)
     ap.add_argument("--settle", type=float, default=15)
+    ap.add_argument("--growth-age-min", type=float, default=0,
+                    help="diagnostic: push the growth items this many minutes old, too old to be announced, "
+                         "so the figure leaves out alarms and speech")
     ap.add_argument("--after-cpu-window", type=float, default=30,
                     help="CPU again over this many seconds once the pushed items have settled (0: skip)")
     ap.add_argument("--tremora-env", action="append", default=[],
@@ -145,7 +151,8 @@ def main() -> None:
                 for i, k in enumerate(KINDS):
                     if i:
                         time.sleep(a.growth_interval / 2000.0)
-                    waits[k] = drv[k].push_async(a.growth_items, a.growth_interval, prefix=f"g{r}{k[0]}")
+                    waits[k] = drv[k].push_async(a.growth_items, a.growth_interval, prefix=f"g{r}{k[0]}",
+                                                 age_ms=a.growth_age_min * 60_000)
                 sends = {k: waits[k]() for k in KINDS}
                 g1 = {k: cpu_total(apps[k]["tag"], xpid[k]) for k in KINDS}
                 time.sleep(a.settle)
@@ -162,6 +169,8 @@ def main() -> None:
                     a1 = {k: cpu_total(apps[k]["tag"], xpid[k]) for k in KINDS}
                     for k in KINDS:
                         rec[f"{k}_after_cpu"] = cpu_delta(a0[k], a1[k])
+                        # Memory again once the storm's sounds and speech have ended and the engines had idle time to collect.
+                        rec[f"{k}_late_mem"] = B.snapshot_mem(apps[k]["tag"])
                 print(json.dumps({"round": r, **{f"{k}_growth_pss_mb": rec[f"{k}_growth_pss_kb"] / 1024 for k in KINDS},
                                   **{f"{k}_after_pss_mb": rec[f"{k}_after_mem"]["app_pss_kb"] / 1024 for k in KINDS},
                                   **{f"{k}_raw_lines": rec[f"{k}_raw_lines"] for k in KINDS}}), flush=True)
@@ -174,6 +183,15 @@ def main() -> None:
         report(rounds, a.out, a)
     finally:
         started.close()
+
+
+def anon_mb(mem) -> float:
+    return sum(row["pss_anon_kb"] for row in mem["rows"] if not row["role"].startswith("session:")) / 1024
+
+
+def anon_growth(r, k, when):
+    key = f"{k}_{when}_mem"
+    return anon_mb(r[key]) - anon_mb(r[f"{k}_idle_mem"]) if key in r else None
 
 
 def report(rounds, out, a) -> None:
@@ -193,6 +211,11 @@ def report(rounds, out, a) -> None:
     if a.growth_items:
         add("PSS after growth, MB", lambda r, k: r[f"{k}_after_mem"]["app_pss_kb"] / 1024 if f"{k}_after_mem" in r else None)
         add("PSS growth, MB", lambda r, k: r[f"{k}_growth_pss_kb"] / 1024 if f"{k}_growth_pss_kb" in r else None)
+        add("anonymous PSS growth, MB", lambda r, k: anon_growth(r, k, "after"))
+        add(f"PSS growth {a.after_cpu_window:g} s later, MB",
+            lambda r, k: (r[f"{k}_late_mem"]["app_pss_kb"] - r[f"{k}_idle_mem"]["app_pss_kb"]) / 1024
+            if f"{k}_late_mem" in r else None)
+        add(f"anonymous PSS growth {a.after_cpu_window:g} s later, MB", lambda r, k: anon_growth(r, k, "late"))
         add("CPU while pushing, %", lambda r, k: r[f"{k}_growth_cpu"]["app_pct"] if f"{k}_growth_cpu" in r else None)
         add("idle CPU after the items, %", lambda r, k: r[f"{k}_after_cpu"]["app_pct"] if f"{k}_after_cpu" in r else None)
     per_role = {}

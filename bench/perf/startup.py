@@ -14,6 +14,10 @@ CAPTURE seconds after it.  From the frames:
                   the marker pulse animation)
   page_started    arrival on stderr of the page's "[startup-test] page-started"
                   console line (both apps print it; Chromium via --enable-logging)
+  navigation_start, document_loaded, bundle_loaded, script_started
+                  from the page's own clock (its "page-timing" record): when the
+                  engine began the navigation, had the HTML, had the script
+                  bundle, and began running the bundle's entry code
 
 All times are from just before the process was spawned (time.monotonic, the
 same CLOCK_MONOTONIC the grabber stamps frames with).
@@ -60,14 +64,28 @@ def analyse(xgrab: str, path: str, t0: float, tol: float) -> dict:
             "trace": [(round(t - t0, 3), round(db, 4), round(df, 4)) for t, db, df in after]}
 
 
+def page_phases(line: str | None, spawned_epoch: float) -> dict:
+    """The page's own clock (its "page-timing" record) as seconds after spawn."""
+    try:
+        t = json.JSONDecoder().raw_decode(line[line.index("{"):])[0]
+        origin = t["timeOriginEpochMs"] / 1000 - spawned_epoch
+    except (TypeError, ValueError, KeyError):
+        return {}
+    at = lambda key: origin + t[key] / 1000 if isinstance(t.get(key), (int, float)) else None  # noqa: E731
+    return {"navigation_start_s": origin, "document_loaded_s": at("documentResponseEndMs"),
+            "bundle_loaded_s": at("bundleResponseEndMs"), "script_started_s": at("scriptStartedMs")}
+
+
 def one_run(started, kind, display, fake_port, static_port, xgrab, capture, workdir, idx, tol):
     grab = f"{workdir}/{kind}-{idx}.grab"
     g = subprocess.Popen([xgrab, "0", "0", str(B.WIN_W), str(B.WIN_H), "50", str(int((capture + 0.5) * 1000)),
                           str(CELL), grab], env={**os.environ, "DISPLAY": f":{display}"})
     time.sleep(0.3)
+    spawned_epoch = time.time()
     app = B.launch(started, kind, display, fake_port, static_port, f"{workdir}/{kind}-{idx}.stderr",
                    extra_env=TREMORA_ENV if kind == "tremora" else None)
     hit = app["reader"].wait_for('"page-started"', capture)
+    timing = app["reader"].wait_for('"page-timing"', 2.0) if hit else None
     g.wait()
     if idx == "warm":
         shot = f"{workdir}/{kind}-final.png"
@@ -77,6 +95,7 @@ def one_run(started, kind, display, fake_port, static_port, xgrab, capture, work
     started.tags.remove(app["tag"])
     res = analyse(xgrab, grab, app["t0"], tol)
     res["page_started_s"] = (hit[0] - app["t0"]) if hit else None
+    res.update(page_phases(timing[1] if timing else None, spawned_epoch))
     res["kind"] = kind
     res["load1"] = B.loadavg()
     os.unlink(grab)
@@ -125,17 +144,18 @@ def main() -> None:
 
 
 def report(runs: list, out: str) -> None:
-    metrics = ("visual_complete_s", "first_paint_s", "page_started_s")
+    metrics = ("visual_complete_s", "first_paint_s", "page_started_s", "navigation_start_s", "document_loaded_s",
+               "bundle_loaded_s", "script_started_s")
     summ = {}
     for kind in ("tremora", "chromium"):
-        summ[kind] = {m: B.summary([r[m] for r in runs if r["kind"] == kind]) for m in metrics}
+        summ[kind] = {m: B.summary([r.get(m) for r in runs if r["kind"] == kind and r.get(m) is not None]) for m in metrics}
     ratios = {}
     for m in metrics:
         vals = []
         for i in sorted({r["pair"] for r in runs}):
             a = [r for r in runs if r["pair"] == i and r["kind"] == "tremora"]
             b = [r for r in runs if r["pair"] == i and r["kind"] == "chromium"]
-            if a and b and a[0][m] and b[0][m]:
+            if a and b and a[0].get(m) and b[0].get(m):
                 vals.append(a[0][m] / b[0][m])
         ratios[m] = B.summary(vals)
     Path(out).write_text(json.dumps({"runs": runs, "summary": summ, "ratio_tremora_over_chromium": ratios}, indent=1))

@@ -113,7 +113,7 @@ def start_fake(started: Started, port: int | None = None) -> dict:
 def start_static(started: Started, fake_port: int, no_animations: bool = False) -> int:
     ep = endpoints(fake_port)
     p = started.add(subprocess.Popen(
-        ["node", str(LIB / "static_server.mjs"), "--dir", str(UI_DIST), "--port", "0",
+        ["node", str(LIB / "static_server.mjs"), "--dir", str(UI_DIST), "--assets", str(MAIN / "assets"), "--port", "0",
          "--endpoints", json.dumps(ep)] + (["--no-animations", "1"] if no_animations else []),
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
     return json.loads(p.stdout.readline())["port"]
@@ -498,10 +498,11 @@ class Driver:
             sends.append(rec)
         return sends
 
-    def push_async(self, count: int, interval_ms: float, marker: bool = False, prefix: str = "b"):
+    def push_async(self, count: int, interval_ms: float, marker: bool = False, prefix: str = "b", age_ms: float = 0):
         """Starts a push; call the returned function to wait for its send records."""
         box: dict = {}
-        th = threading.Thread(target=lambda: box.update(s=self.push(count, interval_ms, marker, prefix)), daemon=True)
+        th = threading.Thread(target=lambda: box.update(s=self.push(count, interval_ms, marker, prefix, age_ms)),
+                              daemon=True)
         th.start()
 
         def wait() -> list[dict]:

@@ -3,7 +3,11 @@
 // index.html, the same object the native host injects at document start, so
 // the page in Chromium talks to the same fake services as the app does.
 //
-//   node static_server.mjs --dir DIR --port PORT --endpoints '{"p2pquakeApi":...}' [--no-animations 1]
+// The packaged files the host serves beside the page (the coastline under
+// "/data/", the clips under "/sounds/") come from the --assets folder, so both
+// browsers load and draw the same things.
+//
+//   node static_server.mjs --dir DIR --assets DIR --port PORT --endpoints '{"p2pquakeApi":...}' [--no-animations 1]
 //
 // Prints one JSON line {port} when listening. SIGTERM/SIGINT end it.
 
@@ -15,6 +19,8 @@ const args = process.argv.slice(2);
 const opt = {};
 for (let i = 0; i < args.length; i += 2) opt[args[i].replace(/^--/, "")] = args[i + 1];
 const root = path.resolve(opt.dir ?? ".");
+const assetsRoot = opt.assets ? path.resolve(opt.assets) : null;
+const PACKAGED = /^\/(data|sounds)\//;
 const endpoints = opt.endpoints ? JSON.parse(opt.endpoints) : {};
 
 const TYPES = {
@@ -25,6 +31,7 @@ const TYPES = {
   ".png": "image/png",
   ".svg": "image/svg+xml",
   ".json": "application/json",
+  ".geojson": "application/geo+json",
   ".mp3": "audio/mpeg",
   ".woff2": "font/woff2",
 };
@@ -44,8 +51,9 @@ const server = createServer(async (req, res) => {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
     let rel = decodeURIComponent(url.pathname);
     if (rel.endsWith("/")) rel += "index.html";
-    const file = path.resolve(root, "." + rel);
-    if (!file.startsWith(root + path.sep)) {
+    const base = assetsRoot && PACKAGED.test(rel) ? assetsRoot : root;
+    const file = path.resolve(base, "." + rel);
+    if (!file.startsWith(base + path.sep)) {
       res.writeHead(403).end();
       return;
     }
