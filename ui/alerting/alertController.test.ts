@@ -14,7 +14,7 @@ import { noTsunamiBulletin, normalizeTsunamiItems } from "../feeds/tsunamiNormal
 import type { HomeLocation } from "../geo/home";
 import { utcStamp, type EarthquakeEvent, type WorldEarthquake } from "../model/records";
 import { defaultNotificationSettings, type NotificationSettings } from "../settings/settings";
-import { AlertController, type AlertInputs } from "./alertController";
+import { AlertController, UNLOCK_AFTER_START_MS, type AlertInputs } from "./alertController";
 import type { LogRecord } from "./alertJudgment";
 import type { NotificationCandidate } from "./notificationCandidate";
 import { SENT, failed, type PlaybackResult } from "./playbackResult";
@@ -488,16 +488,27 @@ describe("AlertController settings and system entries", () => {
     expect(controller.settings).toBe(notificationSettings);
   });
 
-  it("opens the audio output once at start, so the first alarm is heard whole", async () => {
+  it("opens the audio output once, after the first screen, so the first alarm is heard whole", async () => {
+    vi.useFakeTimers();
     const unlock = vi.fn<() => Promise<PlaybackResult>>().mockResolvedValue(failed("AudioContextが許可されていません"));
     const controller = new AlertController({ unlockAudioOutput: unlock });
     controller.start();
     controller.start();
+    expect(unlock).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(UNLOCK_AFTER_START_MS);
     expect(unlock).toHaveBeenCalledTimes(1);
-    await Promise.resolve();
     // The first real sound reports its own result; the start does not raise an error.
     expect(controller.errorMessage).toBeNull();
     controller.stop();
+
+    // Stopped before the output was opened: it is not opened.
+    const early = vi.fn<() => Promise<PlaybackResult>>().mockResolvedValue(SENT);
+    const stopped = new AlertController({ unlockAudioOutput: early });
+    stopped.start();
+    stopped.stop();
+    await vi.advanceTimersByTimeAsync(UNLOCK_AFTER_START_MS);
+    expect(early).not.toHaveBeenCalled();
+    vi.useRealTimers();
   });
 
   it("turning the sound on prepares audio; a refusal becomes the error, success clears it", async () => {

@@ -68,6 +68,8 @@ const NOTIFICATION_TAG = "[notification]";
 const INITIAL_DEDUPE_MINUTES = 10;
 const DELIVERY_FAILED = "通知判定でエラーが発生しました";
 const UNLOCK_LABEL = "音声準備";
+/** The audio output opens this long after start, once the first screen is up. */
+export const UNLOCK_AFTER_START_MS = 2000;
 // Keys of events already seen or announced: far more than a busy week brings; the oldest are
 // forgotten, and by then the freshness limits keep those events from being announced anyway.
 const KEYS_REMEMBERED = 5000;
@@ -211,6 +213,7 @@ export class AlertController {
   private readonly listeners = new Listeners<AlertControllerSnapshot>();
 
   private running = false;
+  private unlockTimer: ReturnType<typeof setTimeout> | null = null;
   /** Bumped by stop(): deliveries started before it no longer write the history. */
   private life = 0;
   private inputs: AlertInputs | null = null;
@@ -259,11 +262,16 @@ export class AlertController {
     if (this.running) return;
     this.running = true;
     // A fresh audio output loses the first second of what it plays first; opened
-    // now, the first alarm is heard whole. A refusal is only logged here: the
-    // first real sound reports its own result.
-    void this.unlockOutput().then((result) =>
-      writeDiagnostic("info", NOTIFICATION_TAG, { label: UNLOCK_LABEL, ...result }),
-    );
+    // early, the first alarm is heard whole. Not at once: opening it takes the
+    // page's thread while the first screen is being drawn (an alarm before then
+    // opens it itself). A refusal is only logged here: the first real sound
+    // reports its own result.
+    this.unlockTimer = setTimeout(() => {
+      this.unlockTimer = null;
+      void this.unlockOutput().then((result) =>
+        writeDiagnostic("info", NOTIFICATION_TAG, { label: UNLOCK_LABEL, ...result }),
+      );
+    }, UNLOCK_AFTER_START_MS);
     if (this.inputs) this.update(this.inputs);
   }
 
@@ -272,6 +280,8 @@ export class AlertController {
     if (!this.running) return;
     this.running = false;
     this.life += 1;
+    if (this.unlockTimer !== null) clearTimeout(this.unlockTimer);
+    this.unlockTimer = null;
   }
 
   // Bound once, so useSyncExternalStore sees the same functions on every render.
