@@ -2,6 +2,7 @@
 // point estimated from the region name. Also the one distance measure of the
 // program.
 
+import { BoundedSet } from "../model/boundedSet";
 import { eventKey, hasHypocenterCoordinates, type EarthquakeEvent, type WorldEarthquake } from "../model/records";
 
 /** Degrees north / east. */
@@ -180,9 +181,9 @@ function dictionaryLocation(entry: EpicenterDictionaryEntry): ResolvedLocation {
 }
 
 // Resolution runs on every refresh for every list row, so each warning is
-// printed once per event for the life of the page, and its details are built
-// only when it is printed.
-const warnedKeys = new Set<string>();
+// printed once per event, and its details are built only when it is printed.
+// The events a page still shows are far fewer than the keys it remembers.
+const warnedKeys = new BoundedSet<string>(2000);
 
 function warnOnce(key: string, message: string, details: () => Record<string, unknown>): void {
   if (warnedKeys.has(key)) return;

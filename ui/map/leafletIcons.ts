@@ -5,12 +5,17 @@
 import { divIcon, type DivIcon } from "leaflet";
 import type { MarkerIconDescription } from "./markerIcons";
 
+// Least recently used go first: markers on the map ask for theirs at every
+// render, and a page that runs for weeks sees new events without end.
+const ICONS_KEPT = 500;
 const iconCache = new Map<string, DivIcon>();
 
 export function leafletIcon(description: MarkerIconDescription): DivIcon {
   const cacheKey = JSON.stringify(description);
   let icon = iconCache.get(cacheKey);
-  if (!icon) {
+  if (icon) {
+    iconCache.delete(cacheKey);
+  } else {
     icon = divIcon({
       className: description.containerClassName,
       html: description.html,
@@ -18,7 +23,8 @@ export function leafletIcon(description: MarkerIconDescription): DivIcon {
       iconAnchor: [...description.iconAnchor],
       popupAnchor: [...description.popupAnchor],
     });
-    iconCache.set(cacheKey, icon);
   }
+  iconCache.set(cacheKey, icon);
+  if (iconCache.size > ICONS_KEPT) iconCache.delete(iconCache.keys().next().value as string);
   return icon;
 }
