@@ -35,10 +35,8 @@ function pageTiming(scriptStarted: number) {
   return {
     timeOriginEpochMs: Math.round(performance.timeOrigin),
     documentResponseEndMs: round(navigation?.responseEnd),
-    bundleFetchStartMs: round(bundle?.fetchStart),
     bundleResponseEndMs: round(bundle?.responseEnd),
     scriptStartedMs: round(scriptStarted),
-    pageStartedMs: round(performance.now()),
   };
 }
 

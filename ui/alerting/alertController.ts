@@ -394,9 +394,13 @@ export class AlertController {
       const reason = importantUpdateReason(before, current, home);
       if (reason) importantUpdates.push({ id: key, reason });
     }
+    const changedDomestic: ReadonlySet<string> = new Set([
+      ...newDomestic,
+      ...importantUpdates.map((update) => update.id),
+    ]);
     if (this.initialized) {
       candidates = withOtherArrivals(candidates, index.domesticByKey, {
-        changed: new Set([...newDomestic, ...importantUpdates.map((update) => update.id)]),
+        changed: changedDomestic,
         nowMs,
         settings,
         home,
@@ -459,8 +463,6 @@ export class AlertController {
       return;
     }
 
-    const newDomesticSet = new Set(newDomestic);
-    const updatedSet = new Set(importantUpdates.map((update) => update.id));
     const acceptedDomestic = new Set<string>();
     const accepted: NotificationCandidate[] = [];
     const rejected: NotificationCandidate[] = [];
@@ -472,7 +474,7 @@ export class AlertController {
           if (!record || !isWebSocketDelivered(record)) return false;
           const key = domesticKey(record);
           const ok =
-            (newDomesticSet.has(key) || updatedSet.has(key)) &&
+            changedDomestic.has(key) &&
             // The earthquake candidate comes first and shuts out the shaking alarm of the same event.
             !acceptedDomestic.has(key) &&
             !this.dispatchedKeys.has(candidate.dedupeKey) &&

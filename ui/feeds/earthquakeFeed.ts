@@ -141,7 +141,7 @@ export class EarthquakeFeed {
   private refillRetryAtMs = 0;
   private consecutiveRefillFailures = 0;
   private readonly requestBudget = new RequestBudget();
-  private knownIds = new BoundedSet<unknown>(KNOWN_IDS_KEPT);
+  private readonly knownIds = new BoundedSet<unknown>(KNOWN_IDS_KEPT);
   private socket: P2PQuakeSocketHandle | null = null;
   private socketGeneration = 0;
   private socketLifeMs = 0;
@@ -199,7 +199,7 @@ export class EarthquakeFeed {
     this.mode = mode;
     if (mode === "dummy") {
       this.leaveLive();
-      this.knownIds = new BoundedSet<unknown>(KNOWN_IDS_KEPT);
+      this.knownIds.clear();
       this.publish({
         earthquakes: DEMO_EARTHQUAKES,
         status: earthquakeFeedStatus("dummy", { lastFetchedAt: DEMO_MONITOR_STATUS.lastFetchedAt }),

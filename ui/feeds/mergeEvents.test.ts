@@ -3,7 +3,7 @@ import type { EarthquakeEvent, FeedDelivery } from "../model/records";
 import { DEMO_EARTHQUAKES } from "../demo/demoData";
 import { assertEarthquakeListInvariants } from "../../tests/support/eventInvariants";
 import { readJsonFixture } from "../../tests/fixtures/fixtures.mjs";
-import { EARTHQUAKE_LIST_CAP, PEER_RECORD_CAP, mergeEarthquakeLists } from "./mergeEvents";
+import { DELIVERY_STAMPS, EARTHQUAKE_LIST_CAP, PEER_RECORD_CAP, mergeEarthquakeLists } from "./mergeEvents";
 import { normalizeP2PQuakeItems, type P2PQuakeItem } from "./p2pquakeNormalize";
 
 const NOW = Date.parse("2026-06-08T10:00:00+09:00");
@@ -134,8 +134,6 @@ function detection(area: number | null, at: string): P2PQuakeItem {
   return { code: 561, id: `det-${area}-${at}`, area, time: at, created_at: at };
 }
 
-const DELIVERY_STAMPS = ["feedDelivery", "receivedAt", "normalizedAt", "stateUpdatedAt", "realtimeMetrics"];
-
 describe("refills and repeated frames", () => {
   it("leaves the list unchanged when the same history is merged again", () => {
     const items = [jmaReport({ origin: "2026/06/08 08:00:00", issued: "2026/06/08 08:03:00" }), eew("1"), evaluation()];
@@ -168,7 +166,9 @@ describe("refills and repeated frames", () => {
     const late = mergeAll(before, delivered([older], "websocket"));
     // The socket now delivers the event: it becomes a socket record, and nothing else changes.
     const content = (record: EarthquakeEvent) =>
-      Object.fromEntries(Object.entries(record).filter(([key]) => !DELIVERY_STAMPS.includes(key)));
+      Object.fromEntries(
+        Object.entries(record).filter(([key]) => !(DELIVERY_STAMPS as readonly string[]).includes(key)),
+      );
     expect(late[0]).toMatchObject({ feedDelivery: "websocket", receivedAt: "2026-06-08T01:00:00.000Z" });
     expect(content(late[0])).toEqual(content(before[0]));
     expect(mergeAll(late, delivered([older], "websocket", "2026-06-08T01:00:05.000Z"))).toEqual(late);

@@ -385,7 +385,14 @@ function contentSignature(event: EarthquakeEvent): string {
     .join("|");
 }
 
-const DELIVERY_STAMPS = ["feedDelivery", "receivedAt", "normalizedAt", "stateUpdatedAt", "realtimeMetrics"] as const;
+/** Fields that say how and when a record arrived, not what it reports. */
+export const DELIVERY_STAMPS = [
+  "feedDelivery",
+  "receivedAt",
+  "normalizedAt",
+  "stateUpdatedAt",
+  "realtimeMetrics",
+] as const;
 const DELIVERY_STAMP_SET: ReadonlySet<string> = new Set(DELIVERY_STAMPS);
 
 /** Key-order independent text of a value, for comparing records. */
