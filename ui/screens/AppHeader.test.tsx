@@ -34,15 +34,19 @@ describe("AppHeader", () => {
     expect(onOpen).toHaveBeenCalledOnce();
   });
 
-  it("ticks the clock every second and stops when removed", () => {
-    vi.useFakeTimers({ now: new Date("2026-06-08T00:49:13.000Z") });
+  it("turns the clock with each second of the wall clock and stops when removed", () => {
+    vi.useFakeTimers({ now: new Date("2026-06-08T00:49:13.400Z") });
     const { container, unmount } = render(
       <AppHeader status={status("connected")} notificationEnabled onOpenSettings={() => {}} />,
     );
     const clock = () => container.querySelector(".header-metric__value--clock")?.textContent;
     expect(clock()).toBe(formatDateTime("2026-06-08T00:49:13.000Z"));
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => vi.advanceTimersByTime(590));
+    expect(clock()).toBe(formatDateTime("2026-06-08T00:49:13.000Z"));
+    act(() => vi.advanceTimersByTime(20));
     expect(clock()).toBe(formatDateTime("2026-06-08T00:49:14.000Z"));
+    act(() => vi.advanceTimersByTime(1000));
+    expect(clock()).toBe(formatDateTime("2026-06-08T00:49:15.000Z"));
     expect(container.querySelector(".header-metric--compact")?.textContent).toBe("通知ON");
     unmount();
     expect(vi.getTimerCount()).toBe(0);

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef } from "react";
 import { StatusBadge } from "../components/badges";
 import { usePageVisible } from "../components/usePageVisible";
 import { formatDateTime } from "../model/format";
@@ -6,6 +6,8 @@ import { utcStamp, type MonitorStatus } from "../model/records";
 import { headerStatusText } from "./monitorStatus";
 
 export const HEADER_CLOCK_MS = 1000;
+// Timers may fire a little early; a few ms past the turn always reads the new second.
+const CLOCK_TICK_LATE_MS = 5;
 
 export interface AppHeaderProps {
   status: MonitorStatus;
@@ -13,22 +15,37 @@ export interface AppHeaderProps {
   onOpenSettings: () => void;
 }
 
-/** Only this text changes every second; the rest of the header renders when its props do. */
+/**
+ * Only this text changes every second. The tick writes the text itself rather
+ * than re-rendering, and lands just after each second turns, so the shown
+ * second is never up to a second late and no second is skipped by drift.
+ */
 function HeaderClock() {
   const visible = usePageVisible();
-  const [now, setNow] = useState(() => Date.now());
+  const textRef = useRef<HTMLSpanElement>(null);
   useEffect(
     function startClock() {
       if (!visible) return undefined;
-      setNow(Date.now());
-      const timer = setInterval(() => setNow(Date.now()), HEADER_CLOCK_MS);
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const tick = () => {
+        const now = Date.now();
+        const text = formatDateTime(utcStamp(now));
+        const span = textRef.current;
+        if (span !== null && span.textContent !== text) span.textContent = text;
+        timer = setTimeout(tick, HEADER_CLOCK_MS - (now % HEADER_CLOCK_MS) + CLOCK_TICK_LATE_MS);
+      };
+      tick();
       return function stopClock() {
-        clearInterval(timer);
+        clearTimeout(timer);
       };
     },
     [visible],
   );
-  return <span className="header-metric__value header-metric__value--clock">{formatDateTime(utcStamp(now))}</span>;
+  return (
+    <span ref={textRef} className="header-metric__value header-metric__value--clock">
+      {formatDateTime(utcStamp(Date.now()))}
+    </span>
+  );
 }
 
 export function AppHeader({ status, notificationEnabled, onOpenSettings }: AppHeaderProps) {
