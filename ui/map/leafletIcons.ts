@@ -3,28 +3,25 @@
 // re-render never restarts the pulse animation.
 
 import { divIcon, type DivIcon } from "leaflet";
+import { BoundedMap } from "../model/boundedSet";
 import type { MarkerIconDescription } from "./markerIcons";
 
 // Least recently used go first: markers on the map ask for theirs at every
 // render, and a page that runs for weeks sees new events without end.
 const ICONS_KEPT = 500;
-const iconCache = new Map<string, DivIcon>();
+const iconCache = new BoundedMap<string, DivIcon>(ICONS_KEPT);
 
 export function leafletIcon(description: MarkerIconDescription): DivIcon {
   const cacheKey = JSON.stringify(description);
-  let icon = iconCache.get(cacheKey);
-  if (icon) {
-    iconCache.delete(cacheKey);
-  } else {
-    icon = divIcon({
-      className: description.containerClassName,
-      html: description.html,
-      iconSize: [...description.iconSize],
-      iconAnchor: [...description.iconAnchor],
-      popupAnchor: [...description.popupAnchor],
-    });
-  }
+  const cached = iconCache.use(cacheKey);
+  if (cached) return cached;
+  const icon = divIcon({
+    className: description.containerClassName,
+    html: description.html,
+    iconSize: [...description.iconSize],
+    iconAnchor: [...description.iconAnchor],
+    popupAnchor: [...description.popupAnchor],
+  });
   iconCache.set(cacheKey, icon);
-  if (iconCache.size > ICONS_KEPT) iconCache.delete(iconCache.keys().next().value as string);
   return icon;
 }

@@ -18,3 +18,28 @@ export class BoundedSet<T> extends Set<T> {
     return this;
   }
 }
+
+/** The same for keyed values: reading a key through `use` makes it the newest. */
+export class BoundedMap<K, V> extends Map<K, V> {
+  private readonly limit: number;
+
+  constructor(limit: number) {
+    super();
+    this.limit = limit;
+  }
+
+  override set(key: K, value: V): this {
+    super.delete(key);
+    super.set(key, value);
+    if (this.size > this.limit) super.delete(this.keys().next().value as K);
+    return this;
+  }
+
+  /** The value for `key`, made the newest; undefined when absent. */
+  use(key: K): V | undefined {
+    if (!super.has(key)) return undefined;
+    const value = super.get(key) as V;
+    this.set(key, value);
+    return value;
+  }
+}
