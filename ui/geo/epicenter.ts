@@ -183,7 +183,8 @@ function dictionaryLocation(entry: EpicenterDictionaryEntry): ResolvedLocation {
 // Resolution runs on every refresh for every list row, so each warning is
 // printed once per event, and its details are built only when it is printed.
 // The events a page still shows are far fewer than the keys it remembers.
-const warnedKeys = new BoundedSet<string>(2000);
+const WARNED_KEYS_KEPT = 2000;
+const warnedKeys = new BoundedSet<string>(WARNED_KEYS_KEPT);
 
 function warnOnce(key: string, message: string, details: () => Record<string, unknown>): void {
   if (warnedKeys.has(key)) return;

@@ -2,6 +2,17 @@
 // oldest entries past a limit, so remembering every event ever seen cannot
 // grow without end. Adding a key again makes it the newest.
 
+interface InsertionOrdered<K> {
+  readonly size: number;
+  keys(): IterableIterator<K>;
+  delete(key: K): boolean;
+}
+
+// Sets and maps iterate in insertion order: the first key is the oldest.
+function dropOldestPast<K>(collection: InsertionOrdered<K>, limit: number): void {
+  if (collection.size > limit) collection.delete(collection.keys().next().value as K);
+}
+
 export class BoundedSet<T> extends Set<T> {
   private readonly limit: number;
 
@@ -13,8 +24,7 @@ export class BoundedSet<T> extends Set<T> {
   override add(value: T): this {
     super.delete(value);
     super.add(value);
-    // Set iterates in insertion order: the first value is the oldest.
-    if (this.size > this.limit) super.delete(this.values().next().value as T);
+    dropOldestPast(this, this.limit);
     return this;
   }
 }
@@ -31,7 +41,7 @@ export class BoundedMap<K, V> extends Map<K, V> {
   override set(key: K, value: V): this {
     super.delete(key);
     super.set(key, value);
-    if (this.size > this.limit) super.delete(this.keys().next().value as K);
+    dropOldestPast(this, this.limit);
     return this;
   }
 

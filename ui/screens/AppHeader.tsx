@@ -15,6 +15,10 @@ export interface AppHeaderProps {
   onOpenSettings: () => void;
 }
 
+function clockText(nowMs: number): string {
+  return formatDateTime(utcStamp(nowMs));
+}
+
 /**
  * Only this text changes every second. The tick writes the text itself rather
  * than re-rendering, and lands just after each second turns, so the shown
@@ -29,7 +33,7 @@ function HeaderClock() {
       let timer: ReturnType<typeof setTimeout> | undefined;
       const tick = () => {
         const now = Date.now();
-        const text = formatDateTime(utcStamp(now));
+        const text = clockText(now);
         const span = textRef.current;
         if (span !== null && span.textContent !== text) span.textContent = text;
         timer = setTimeout(tick, HEADER_CLOCK_MS - (now % HEADER_CLOCK_MS) + CLOCK_TICK_LATE_MS);
@@ -43,7 +47,7 @@ function HeaderClock() {
   );
   return (
     <span ref={textRef} className="header-metric__value header-metric__value--clock">
-      {formatDateTime(utcStamp(Date.now()))}
+      {clockText(Date.now())}
     </span>
   );
 }
