@@ -179,6 +179,15 @@ describe("main screen", () => {
     await page.locator(".area-latest tbody tr").nth(2).click();
     await eventually(selectedPlace).toBe("日向灘");
     expect(await detailCard(page, "震源地")).toBe("日向灘");
+    // Read down the detail box (made short so that it scrolls); the next event opens at its top.
+    const detailBox = page.locator(".area-detail .detail-content");
+    const detailScroll = () => detailBox.evaluate((box) => box.scrollTop);
+    await detailBox.evaluate((box) => {
+      box.style.height = "60px";
+      box.style.flex = "none";
+      box.scrollTop = box.scrollHeight;
+    });
+    await eventually(detailScroll).toBeGreaterThan(0);
 
     // An older report below the top changes the shown list but not its top.
     suite.service.push(
@@ -198,6 +207,7 @@ describe("main screen", () => {
     await page.locator(".area-latest tbody tr").nth(1).focus();
     await page.keyboard.press("Enter");
     await eventually(selectedPlace).toBe("石川県能登地方");
+    await eventually(detailScroll).toBe(0);
 
     suite.service.push(
       jmaQuakeItem({

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { resolveEpicenter } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import { estimateVibration } from "../geo/vibration";
@@ -219,5 +219,39 @@ describe("EarthquakeDetailPanel other tabs", () => {
     expect(within(region).getByRole("tab", { name: "津波情報" }).className).toBe("detail-tabs__tab is-active");
     openTab(region, "推定震度分布");
     expect(link().href).toBe("https://www.jma.go.jp/bosai/map.html#contents=earthquake_map");
+  });
+});
+
+describe("EarthquakeDetailPanel scroll position", () => {
+  it("opens another event or tab at its top, and leaves a box already there alone", () => {
+    const { region, rerender, props } = renderDetail();
+    const content = within(region).getByRole("tabpanel");
+    const scrollTo = vi.fn();
+    content.scrollTo = scrollTo;
+    const scrolledTo = (top: number) => {
+      Object.defineProperty(content, "scrollTop", { value: top, configurable: true });
+      fireEvent.scroll(content);
+    };
+    const select = (id: string) => rerender(<EarthquakeDetailPanel {...props} selectedEarthquake={quake({ id })} />);
+
+    select("second");
+    expect(scrollTo).not.toHaveBeenCalled();
+
+    scrolledTo(120);
+    select("third");
+    expect(scrollTo).toHaveBeenCalledTimes(1);
+    expect(scrollTo).toHaveBeenLastCalledWith({ top: 0 });
+    select("fourth");
+    expect(scrollTo).toHaveBeenCalledTimes(1);
+
+    // Scrolled back up by hand: nothing to do.
+    scrolledTo(80);
+    scrolledTo(0);
+    select("fifth");
+    expect(scrollTo).toHaveBeenCalledTimes(1);
+
+    scrolledTo(40);
+    openTab(region, "津波情報");
+    expect(scrollTo).toHaveBeenCalledTimes(2);
   });
 });

@@ -165,10 +165,16 @@ export function EarthquakeDetailPanel({
 }: EarthquakeDetailPanelProps) {
   const [tab, setTab] = useState<DetailTab>("earthquake");
   const contentRef = useRef<HTMLDivElement>(null);
+  // Known from the box's own scroll events, which also report the browser pulling it back when
+  // the content shrinks: asking the box itself would force a layout in the middle of every new
+  // item's commit, and most of the time it is already at the top.
+  const scrolledDown = useRef(false);
   // Another event or tab opens at its top, not where the last one was scrolled to.
   const shownId = selectedEarthquake?.id ?? null;
   useLayoutEffect(
     function scrollDetailToTop() {
+      if (!scrolledDown.current) return;
+      scrolledDown.current = false;
       contentRef.current?.scrollTo?.({ top: 0 });
     },
     [shownId, tab],
@@ -215,7 +221,14 @@ export function EarthquakeDetailPanel({
           </a>
         </footer>
       </div>
-      <div className="detail-content" role="tabpanel" ref={contentRef}>
+      <div
+        className="detail-content"
+        role="tabpanel"
+        ref={contentRef}
+        onScroll={(event) => {
+          scrolledDown.current = event.currentTarget.scrollTop > 0;
+        }}
+      >
         {content}
       </div>
     </PanelFrame>
