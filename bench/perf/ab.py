@@ -22,7 +22,6 @@ from __future__ import annotations
 
 import argparse
 import json
-import os
 import sys
 import time
 from pathlib import Path
@@ -30,6 +29,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent / "lib"))
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import benchlib as B  # noqa: E402
+import soak  # noqa: E402
 import startup as S  # noqa: E402
 
 PROCESS_GROUPS = {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}
@@ -41,7 +41,6 @@ def use_build(exe: str) -> None:
 
 
 def idle(a, builds: list[str]) -> dict:
-    hz = os.sysconf("SC_CLK_TCK")
     started = B.Started()
     rows = {exe: [] for exe in builds}
     try:
@@ -56,21 +55,17 @@ def idle(a, builds: list[str]) -> dict:
             ready = all(apps[exe]["reader"].wait_for('"page-started"', 60) and driver[exe].wait_clients(1, 60)
                         for exe in builds)
             time.sleep(a.wait)
-            before = {exe: B.snapshot_cpu(apps[exe]["tag"]) for exe in builds}
-            t0 = time.monotonic()
+            before = {exe: soak.cpu_total(apps[exe]["tag"], None) for exe in builds}
             time.sleep(a.window)
-            after = {exe: B.snapshot_cpu(apps[exe]["tag"]) for exe in builds}
-            seconds = time.monotonic() - t0
             for exe in builds:
+                cpu = soak.cpu_delta(before[exe], soak.cpu_total(apps[exe]["tag"], None))
+                # The UI process is named after the executable, which differs between the builds.
                 groups: dict[str, float] = {}
-                for pid, (role, ticks) in after[exe].items():
-                    if role.startswith("session:"):
-                        continue
-                    spent = ticks - before[exe].get(pid, (role, ticks))[1]
+                for role, pct in cpu["by_role_pct"].items():
                     group = PROCESS_GROUPS.get(role, "ui")
-                    groups[group] = groups.get(group, 0.0) + spent / hz / seconds * 100
-                row = {"round": r, "ready": ready, "cpu_pct": round(sum(groups.values()), 3),
-                       "by_process_pct": {k: round(v, 3) for k, v in groups.items()}, "load1": B.loadavg()}
+                    groups[group] = round(groups.get(group, 0.0) + pct, 3)
+                row = {"round": r, "ready": ready, "cpu_pct": round(cpu["app_pct"], 3), "by_process_pct": groups,
+                       "top_threads_pct": cpu["top_threads_pct"], "load1": B.loadavg()}
                 rows[exe].append(row)
                 print(Path(exe).name, json.dumps(row), flush=True)
             for exe in builds:
@@ -79,7 +74,7 @@ def idle(a, builds: list[str]) -> dict:
             time.sleep(2)
     finally:
         started.close()
-    return {"cpu_pct": rows}
+    return rows
 
 
 def startup(a, builds: list[str]) -> dict:
@@ -121,7 +116,7 @@ def main() -> None:
     if builds[0] == builds[1]:
         ap.error("the two builds are the same file")
     if a.figure == "idle":
-        metrics, rows = ("cpu_pct",), idle(a, builds)["cpu_pct"]
+        metrics, rows = ("cpu_pct",), idle(a, builds)
     else:
         metrics, rows = ("visual_complete_s", "first_paint_s", "page_started_s"), startup(a, builds)
     Path(a.out).parent.mkdir(parents=True, exist_ok=True)
