@@ -1,3 +1,4 @@
+import { resolveObjectURL } from "node:buffer";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SPEECH_UNAVAILABLE } from "../bridge/speech";
 import { buildBeepWav } from "./beepWav";
@@ -28,9 +29,12 @@ function pcmWav(ms: number, dataSizeField?: number): ArrayBuffer {
 
 /** A clip player that "plays" each URL for `ms` (or gives up after `limitMs`), noting when it ran. */
 function fakePlayer(options: { ms: number; limitMs?: number; result?: PlaybackResult }) {
-  const plays: { atMs: number; url: string; volume: number }[] = [];
+  const plays: { atMs: number; url: string; volume: number; wav: Buffer | null }[] = [];
   const play = vi.fn(async (url: string, volume: number): Promise<PlaybackResult> => {
-    plays.push({ atMs: Date.now(), url, volume });
+    const played = { atMs: Date.now(), url, volume, wav: null as Buffer | null };
+    plays.push(played);
+    const blob = resolveObjectURL(url);
+    if (blob) played.wav = Buffer.from(await blob.arrayBuffer());
     await new Promise((resolve) => setTimeout(resolve, Math.min(options.ms, options.limitMs ?? Infinity)));
     return options.result ?? SENT;
   });
@@ -69,8 +73,9 @@ describe("SpeechPlayback", () => {
     expect(synthesize).toHaveBeenCalledWith("緊急地震速報。");
     expect(plays).toHaveLength(1);
     expect(plays[0].volume).toBe(35);
-    expect(plays[0].url.startsWith("data:audio/wav;base64,")).toBe(true);
-    expect(Buffer.from(plays[0].url.split(",")[1], "base64")).toEqual(Buffer.from(wav));
+    // The player is handed the bytes as an object URL, given back once the utterance has ended.
+    expect(plays[0].wav).toEqual(Buffer.from(wav));
+    expect(resolveObjectURL(plays[0].url)).toBeUndefined();
   });
 
   it("says sent after 1.8 s of a long utterance, which goes on", async () => {

@@ -77,12 +77,14 @@ export function wavDurationMs(bytes: ArrayBuffer): number {
   return 0;
 }
 
-function wavDataUrl(bytes: ArrayBuffer): string {
-  const array = new Uint8Array(bytes);
-  let binary = "";
-  // Chunks keep String.fromCharCode under the engine's argument limit.
-  for (let i = 0; i < array.length; i += 0x8000) binary += String.fromCharCode(...array.subarray(i, i + 0x8000));
-  return `data:audio/wav;base64,${btoa(binary)}`;
+/**
+ * The WAV as a URL the clip player can fetch, until `release`. A Blob is one
+ * native copy; a base64 data URL of a megabyte of speech held the page's
+ * thread for tens of milliseconds, long enough to delay the next bulletin.
+ */
+function wavObjectUrl(bytes: ArrayBuffer): { url: string; release: () => void } {
+  const url = URL.createObjectURL(new Blob([bytes], { type: "audio/wav" }));
+  return { url, release: () => URL.revokeObjectURL(url) };
 }
 
 /** Utterances that may wait behind the one being heard; a storm beyond it skips the older ones. */
@@ -171,13 +173,17 @@ export class SpeechPlayback {
   private async playToEnd(wav: ArrayBuffer, volume: number | undefined): Promise<PlaybackResult> {
     const startedAt = this.now();
     let result: PlaybackResult;
+    let clip: ReturnType<typeof wavObjectUrl> | null = null;
     try {
-      result = await this.play(wavDataUrl(wav), clampVolume(volume));
+      clip = wavObjectUrl(wav);
+      result = await this.play(clip.url, clampVolume(volume));
       // The clip player gives up waiting after 12 s; a longer utterance is still sounding.
       const rest = wavDurationMs(wav) - (this.now() - startedAt);
       if (result.status === "sent" && rest > 0) await delay(rest);
     } catch (error) {
       result = { status: "failed", errorMessage: errorText(error) };
+    } finally {
+      clip?.release();
     }
     if (result.status === "failed") {
       result = failed(SPEECH_PREFIX + (result.errorMessage ?? NO_MESSAGE).replace(CLIP_PREFIX, ""));
