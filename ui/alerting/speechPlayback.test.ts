@@ -1,9 +1,22 @@
 import { resolveObjectURL } from "node:buffer";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ManualClock } from "../../tests/fakes/manualClock";
+import { instantSound, recordingChannels } from "../../tests/support/recordingChannels";
+import { defaultNotificationSettings } from "../settings/settings";
 import { SPEECH_UNAVAILABLE } from "../bridge/speech";
 import { buildBeepWav } from "./beepWav";
+import { DedupeStore } from "./dedupeStore";
+import type { NotificationCandidate } from "./notificationCandidate";
+import { deliverNotifications, type NotificationSoundPlayer } from "./notificationDelivery";
 import { SENT, failed, type PlaybackResult } from "./playbackResult";
-import { SPEECH_RESULT_BOUND_MS, SPEECH_SKIPPED, SpeechPlayback, speechReading, wavDurationMs } from "./speechPlayback";
+import {
+  SPEECH_RESULT_BOUND_MS,
+  SPEECH_SKIPPED,
+  SYNTHESIS_TOO_SLOW,
+  SpeechPlayback,
+  speechReading,
+  wavDurationMs,
+} from "./speechPlayback";
 
 /** A 1 kHz, 16-bit mono PCM WAV of silence lasting `ms`. */
 function pcmWav(ms: number, dataSizeField?: number): ArrayBuffer {
@@ -86,7 +99,7 @@ describe("SpeechPlayback", () => {
     expect(result).toEqual({ result: SENT, atMs: T0 + SPEECH_RESULT_BOUND_MS });
   });
 
-  it("a second request is synthesized at once but heard only after the first has ended", async () => {
+  it("a second request is synthesized at once, answered 1.8 s after it asked, and heard after the first has ended", async () => {
     const synthesize = vi.fn(async (text: string) => pcmWav(text.length * 1000));
     const { play, plays } = fakePlayer({ ms: 3000 });
     const speech = new SpeechPlayback({ synthesize, play });
@@ -95,11 +108,12 @@ describe("SpeechPlayback", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(synthesize).toHaveBeenCalledTimes(2);
     expect(plays).toHaveLength(1);
-    await vi.advanceTimersByTimeAsync(3000);
+    // Waiting its turn counts against the bound: the caller is not held until the first has ended.
+    await vi.advanceTimersByTimeAsync(SPEECH_RESULT_BOUND_MS);
+    expect(second).toEqual({ result: SENT, atMs: T0 + SPEECH_RESULT_BOUND_MS });
+    await vi.advanceTimersByTimeAsync(3000 - SPEECH_RESULT_BOUND_MS);
     expect(first.result).toEqual(SENT);
     expect(plays.map((p) => p.atMs - T0)).toEqual([0, 3000]);
-    await vi.advanceTimersByTimeAsync(SPEECH_RESULT_BOUND_MS);
-    expect(second).toEqual({ result: SENT, atMs: T0 + 3000 + SPEECH_RESULT_BOUND_MS });
   });
 
   it("in a storm only the next utterance is synthesized ahead and the older ones behind it are skipped", async () => {
@@ -188,6 +202,181 @@ describe("SpeechPlayback", () => {
     expect(result).toEqual({ status, errorMessage: null });
     expect(synthesize).not.toHaveBeenCalled();
     expect(play).not.toHaveBeenCalled();
+  });
+});
+
+// ---------------------------------------------------------------------------
+// The bound counted from the request, on the manual clock.
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+/** Moves the clock 1 ms at a time, letting promises settle in between, as real time would. */
+async function advance(clock: ManualClock, ms: number): Promise<void> {
+  for (let i = 0; i < ms; i++) {
+    await settle();
+    clock.advance(1);
+  }
+  await settle();
+}
+
+/** Results of a call with when they came, in ms after the clock's start. */
+function trackOn(clock: ManualClock, promise: Promise<PlaybackResult>) {
+  const startMs = clock.now();
+  const state: { result: PlaybackResult | null; atMs: number | null } = { result: null, atMs: null };
+  void promise.then((result) => {
+    state.result = result;
+    state.atMs = clock.now() - startMs;
+  });
+  return state;
+}
+
+/**
+ * Speech on the manual clock. Each text is synthesized in `synthesisMs[text]` ms
+ * (never when missing) into a WAV of `wavMs[text]` ms; the player notes when each
+ * one started and the utterance then lasts as long as its WAV.
+ */
+function speechOn(clock: ManualClock, synthesisMs: Record<string, number>, wavMs: Record<string, number> = {}) {
+  const startMs = clock.now();
+  const asked: string[] = [];
+  const plays: string[] = [];
+  const synthesize = (text: string) =>
+    new Promise<ArrayBuffer>((resolve) => {
+      asked.push(`${clock.now() - startMs} ${text}`);
+      const ms = synthesisMs[text];
+      const wav = () => resolve(pcmWav(wavMs[text] ?? 500));
+      if (ms === 0) wav();
+      else if (ms !== undefined) clock.setTimeout(wav, ms);
+    });
+  const play = async () => {
+    plays.push(`${clock.now() - startMs}`);
+    return SENT;
+  };
+  return { speech: new SpeechPlayback({ synthesize, play, clock }), asked, plays };
+}
+
+function spokenCandidate(id: string): NotificationCandidate {
+  return {
+    id: `notify-${id}`,
+    dedupeKey: `earthquake-eew:${id}`,
+    type: "earthquake",
+    severity: "danger",
+    soundTarget: { severity: "danger", intensity: "5-", tsunamiGrade: null },
+    soundPolicy: "earthquake_early_warning",
+    speechText: `緊急地震速報。${id}`,
+    title: "緊急地震速報",
+    body: "宮城県沖",
+    occurredAt: "2026-06-08T09:00:00+09:00",
+    source: "p2p_quake",
+    relatedEventId: id,
+  };
+}
+
+describe("the 1.8 s bound counts from the request", () => {
+  beforeEach(() => {
+    vi.spyOn(console, "info").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it("a synthesizer that never answers holds the next candidate's popup and alarm no longer than the bound", async () => {
+    const clock = new ManualClock(T0);
+    const { speech, asked, plays } = speechOn(clock, {});
+    const recording = recordingChannels(() => clock.now());
+    const started: string[] = [];
+    const showPopup = recording.channels.showPopup;
+    const sound = new Proxy(instantSound, {
+      get:
+        (player, method: string) =>
+        (...args: unknown[]) => {
+          started.push(`${clock.now() - T0} alarm`);
+          return (player as unknown as Record<string, (...a: unknown[]) => unknown>)[method](...args);
+        },
+    }) as NotificationSoundPlayer;
+    const channels = {
+      ...recording.channels,
+      sound,
+      showPopup: (candidate: NotificationCandidate, settings: Parameters<typeof showPopup>[1]) => {
+        started.push(`${clock.now() - T0} popup ${candidate.id}`);
+        return showPopup(candidate, settings);
+      },
+      speakText: (text: string, volume: number) => speech.speakText(text, volume),
+    };
+    const batch = [spokenCandidate("a"), spokenCandidate("b")];
+    let entries: Awaited<ReturnType<typeof deliverNotifications>> | null = null;
+    void deliverNotifications(batch, defaultNotificationSettings(), new DedupeStore(10), { channels }).then(
+      (delivered) => (entries = delivered),
+    );
+    await advance(clock, 2 * SPEECH_RESULT_BOUND_MS);
+    expect(started).toEqual([
+      "0 popup notify-a",
+      "0 alarm",
+      `${SPEECH_RESULT_BOUND_MS} popup notify-b`,
+      `${SPEECH_RESULT_BOUND_MS} alarm`,
+    ]);
+    expect(entries).not.toBeNull();
+    expect(entries!.map((entry) => [entry.speechStatus, entry.speechErrorMessage])).toEqual([
+      ["failed", SYNTHESIS_TOO_SLOW],
+      ["failed", SYNTHESIS_TOO_SLOW],
+    ]);
+    expect(asked).toEqual(["0 緊急地震速報。a", `${SPEECH_RESULT_BOUND_MS} 緊急地震速報。b`]);
+    expect(plays).toEqual([]);
+  });
+
+  it.each<[string, number | undefined, PlaybackResult, number, string[]]>([
+    ["a quick synthesizer: sent when the utterance ends", 200, SENT, 700, ["200"]],
+    ["a synthesizer answering just in time: sent at the bound while it sounds", 1799, SENT, 1800, ["1799"]],
+    [
+      "a slow synthesizer: failed at the bound, its late answer never heard",
+      2500,
+      failed(SYNTHESIS_TOO_SLOW),
+      1800,
+      [],
+    ],
+    ["a synthesizer that never answers", undefined, failed(SYNTHESIS_TOO_SLOW), 1800, []],
+  ])("%s", async (_, synthesisMs, result, atMs, plays) => {
+    const clock = new ManualClock(T0);
+    const fake = speechOn(clock, synthesisMs === undefined ? {} : { 読み上げ: synthesisMs }, { 読み上げ: 500 });
+    const state = trackOn(clock, fake.speech.speakText("読み上げ", 80));
+    await advance(clock, 5000);
+    expect(state).toEqual({ result, atMs });
+    expect(fake.plays).toEqual(plays);
+  });
+
+  it("the one behind a dropped utterance moves up at once, and the late answer does not talk over it", async () => {
+    const clock = new ManualClock(T0);
+    const fake = speechOn(clock, { 遅い: 2500, 次: 100 }, { 遅い: 500, 次: 3000 });
+    const slow = trackOn(clock, fake.speech.speakText("遅い", 80));
+    await advance(clock, 1000);
+    const next = trackOn(clock, fake.speech.speakText("次", 80));
+    await advance(clock, 6000);
+    expect(slow).toEqual({ result: failed(SYNTHESIS_TOO_SLOW), atMs: 1800 });
+    expect(fake.asked).toEqual(["0 遅い", "1800 次"]);
+    // 次 asked at 1000: synthesized from 1800, heard from 1900, answered at its own bound (2800).
+    expect(fake.plays).toEqual(["1900"]);
+    expect(next).toEqual({ result: SENT, atMs: 1800 });
+  });
+
+  it.each<[string, number | undefined, string[]]>([
+    ["a third text synthesized only when its turn comes still gets the full time", 1000, ["0", "4000", "5000", "6000"]],
+    [
+      "a synthesizer hung on it then drops it, and later speech is not stuck behind it",
+      undefined,
+      ["0", "4000", "6000"],
+    ],
+  ])("%s", async (_, thirdSynthesisMs, plays) => {
+    const clock = new ManualClock(T0);
+    const synthesis: Record<string, number> = { 一: 0, 二: 0, 四: 0 };
+    if (thirdSynthesisMs !== undefined) synthesis["三"] = thirdSynthesisMs;
+    const fake = speechOn(clock, synthesis, { 一: 4000, 二: 1000, 三: 500, 四: 500 });
+    const answers = ["一", "二", "三"].map((text) => trackOn(clock, fake.speech.speakText(text, 80)));
+    await advance(clock, 6000);
+    void fake.speech.speakText("四", 80);
+    await advance(clock, 2000);
+    // Each caller heard sent within the bound: sounding, or waiting its turn.
+    expect(answers.map((answer) => answer.atMs)).toEqual([1800, 1800, 1800]);
+    expect(answers.every((answer) => answer.result === SENT)).toBe(true);
+    expect(fake.plays).toEqual(plays);
   });
 });
 

@@ -1,7 +1,8 @@
 // Japanese speech: the host synthesizes a WAV, the page plays it through the
 // sound engine's clip player, so the user's volume and the mute rule apply as
 // to any alarm. One utterance at a time: the next one is synthesized while the
-// first is heard and waits until it has ended.
+// first is heard and waits until it has ended. The caller hears a result within
+// 1.8 s of asking, so an alarm that waits for it is never held longer.
 //
 // WebKitGTK's speechSynthesis is not used: on Linux it has no Japanese voice.
 
@@ -10,7 +11,11 @@ import { DISABLED, MUTED, SENT, errorText, failed, type PlaybackResult } from ".
 import { playClip } from "./soundEngine";
 import { clampVolume } from "./soundRules";
 
-/** The caller hears "sent" once speech has run this long; speech itself goes on. */
+/**
+ * The caller hears a result at most this long after asking, however long
+ * synthesis, the wait behind another utterance and the start take; speech
+ * itself goes on.
+ */
 export const SPEECH_RESULT_BOUND_MS = 1800;
 
 const NOTIFICATION_TAG = "[notification]";
@@ -23,10 +28,24 @@ export type SpeechSynthesizer = (text: string) => Promise<ArrayBuffer>;
 /** Plays a URL to its end at a volume in percent and never throws (the sound engine's `playClip`). */
 export type SpeechClipPlayer = (url: string, volume: number) => Promise<PlaybackResult>;
 
+/** Time and timers; tests give a manual clock. */
+export interface SpeechClock {
+  now(): number;
+  setTimeout(callback: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+}
+
+// Looked up at each call, so timers faked after construction still apply.
+const systemClock: SpeechClock = {
+  now: () => Date.now(),
+  setTimeout: (callback, ms) => setTimeout(callback, ms),
+  clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
+
 export interface SpeechPlaybackOptions {
   synthesize?: SpeechSynthesizer;
   play?: SpeechClipPlayer;
-  now?: () => number;
+  clock?: SpeechClock;
 }
 
 // The texts are written for the screen; the synthesizer says "震度5-" as "5" and
@@ -48,10 +67,6 @@ function speechFailure(error: unknown): PlaybackResult {
   const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
   if (message === SPEECH_UNAVAILABLE) return failed(SPEECH_UNAVAILABLE);
   return failed(SPEECH_PREFIX + (message || NO_MESSAGE));
-}
-
-function delay(ms: number): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
 /** Length of a PCM WAV from its header; 0 when the header cannot be read. */
@@ -90,20 +105,24 @@ function wavObjectUrl(bytes: ArrayBuffer): { url: string; release: () => void } 
 /** Utterances that may wait behind the one being heard; a storm beyond it skips the older ones. */
 export const SPEECH_WAITING_LIMIT = 4;
 export const SPEECH_SKIPPED = SPEECH_PREFIX + "後から届いた読み上げを優先して省略しました";
+export const SYNTHESIS_TOO_SLOW = SPEECH_PREFIX + "音声合成が時間内に応答しませんでした";
 
 interface Utterance {
   reading: string;
   volume: number | undefined;
   /** Settles the caller's promise; later calls are ignored. */
   answer: (result: PlaybackResult) => void;
-  synthesizing: boolean;
+  /** When the synthesizer was asked; null until then. */
+  synthesisAskedAt: number | null;
   wav: ArrayBuffer | null;
+  /** Given up on: whatever the synthesizer answers later is dropped. */
+  dropped: boolean;
 }
 
 export class SpeechPlayback {
   private readonly synthesize: SpeechSynthesizer;
   private readonly play: SpeechClipPlayer;
-  private readonly now: () => number;
+  private readonly clock: SpeechClock;
   /** In the order they will be heard; only the first is ever being synthesized. */
   private readonly waiting: Utterance[] = [];
   private speaking = false;
@@ -111,13 +130,16 @@ export class SpeechPlayback {
   constructor(options: SpeechPlaybackOptions = {}) {
     this.synthesize = options.synthesize ?? synthesizeSpeech;
     this.play = options.play ?? playClip;
-    this.now = options.now ?? Date.now;
+    this.clock = options.clock ?? systemClock;
   }
 
   /**
-   * Speaks Japanese text at a volume in percent. Resolves "sent" when the
-   * utterance has ended or has sounded for 1.8 s, "failed" as soon as
-   * synthesis or playback fails, "muted" at volume 0, "disabled" for blank text.
+   * Speaks Japanese text at a volume in percent. Resolves within 1.8 s of the
+   * call: "failed" as soon as synthesis or playback fails, or when the
+   * synthesizer has not answered by then (that utterance is dropped, never
+   * heard late); otherwise "sent" when the utterance has ended or once the
+   * 1.8 s are up while it sounds or waits its turn. "muted" at volume 0,
+   * "disabled" for blank text.
    *
    * The next utterance in line is synthesized while the current one is heard;
    * the ones behind it are only text, so a storm of bulletins costs neither a
@@ -128,27 +150,81 @@ export class SpeechPlayback {
   speakText(text: string, volume?: number): Promise<PlaybackResult> {
     if (typeof text !== "string" || text.trim() === "") return Promise.resolve(DISABLED);
     if (clampVolume(volume) === 0) return Promise.resolve(MUTED);
-    return new Promise<PlaybackResult>((answer) => {
+    return new Promise<PlaybackResult>((resolve) => {
+      let answered = false;
+      let bound: unknown;
+      const utterance: Utterance = {
+        reading: speechReading(text),
+        volume,
+        answer: (result) => {
+          if (answered) return;
+          answered = true;
+          this.clock.clearTimeout(bound);
+          resolve(result);
+        },
+        synthesisAskedAt: null,
+        wav: null,
+        dropped: false,
+      };
+      bound = this.clock.setTimeout(() => this.boundReached(utterance), SPEECH_RESULT_BOUND_MS);
       if (this.waiting.length >= SPEECH_WAITING_LIMIT) this.waiting.splice(1, 1)[0].answer(failed(SPEECH_SKIPPED));
-      this.waiting.push({ reading: speechReading(text), volume, answer, synthesizing: false, wav: null });
+      this.waiting.push(utterance);
       this.prepareNext();
     });
   }
 
+  /** The caller's 1.8 s are up: it hears "sent" unless its synthesizer is the one that is late. */
+  private boundReached(utterance: Utterance): void {
+    if (this.synthesisOverdue(utterance)) this.drop(utterance);
+    else utterance.answer(SENT);
+  }
+
+  private synthesisOverdue(utterance: Utterance): boolean {
+    const askedAt = utterance.synthesisAskedAt;
+    return (
+      askedAt !== null && !utterance.wav && !utterance.dropped && this.clock.now() - askedAt >= SPEECH_RESULT_BOUND_MS
+    );
+  }
+
+  /**
+   * Gives up on an utterance whose synthesizer is late: by the time it answered
+   * the text would be stale and would talk over the next one.
+   */
+  private drop(utterance: Utterance): void {
+    utterance.dropped = true;
+    this.leaveLine(utterance);
+    utterance.answer(failed(SYNTHESIS_TOO_SLOW));
+    console.info(NOTIFICATION_TAG, JSON.stringify({ stage: "speech-dropped", errorMessage: SYNTHESIS_TOO_SLOW }));
+    this.prepareNext();
+  }
+
+  private leaveLine(utterance: Utterance): void {
+    const index = this.waiting.indexOf(utterance);
+    if (index >= 0) this.waiting.splice(index, 1);
+  }
+
   private prepareNext(): void {
     const next = this.waiting[0];
-    if (!next || next.synthesizing) return;
-    next.synthesizing = true;
+    if (!next || next.synthesisAskedAt !== null) return;
+    next.synthesisAskedAt = this.clock.now();
+    // One that starts after its caller's bound still gets the same time to answer.
+    const deadline = this.clock.setTimeout(() => {
+      if (this.synthesisOverdue(next)) this.drop(next);
+    }, SPEECH_RESULT_BOUND_MS);
     void Promise.resolve()
       .then(() => this.synthesize(next.reading))
       .then(
         (wav) => {
+          this.clock.clearTimeout(deadline);
+          if (next.dropped) return;
           next.wav = wav;
           this.speakNext();
         },
         (error: unknown) => {
+          this.clock.clearTimeout(deadline);
+          if (next.dropped) return;
           // Fails at once, even behind a long utterance; the one after it moves up.
-          this.waiting.splice(this.waiting.indexOf(next), 1);
+          this.leaveLine(next);
           next.answer(speechFailure(error));
           this.prepareNext();
         },
@@ -161,9 +237,7 @@ export class SpeechPlayback {
     this.waiting.shift();
     this.speaking = true;
     this.prepareNext();
-    const bound = setTimeout(() => next.answer(SENT), SPEECH_RESULT_BOUND_MS);
     void this.playToEnd(next.wav, next.volume).then((result) => {
-      clearTimeout(bound);
       next.answer(result);
       this.speaking = false;
       this.speakNext();
@@ -171,15 +245,16 @@ export class SpeechPlayback {
   }
 
   private async playToEnd(wav: ArrayBuffer, volume: number | undefined): Promise<PlaybackResult> {
-    const startedAt = this.now();
+    const startedAt = this.clock.now();
     let result: PlaybackResult;
     let clip: ReturnType<typeof wavObjectUrl> | null = null;
     try {
       clip = wavObjectUrl(wav);
       result = await this.play(clip.url, clampVolume(volume));
       // The clip player gives up waiting after 12 s; a longer utterance is still sounding.
-      const rest = wavDurationMs(wav) - (this.now() - startedAt);
-      if (result.status === "sent" && rest > 0) await delay(rest);
+      const rest = wavDurationMs(wav) - (this.clock.now() - startedAt);
+      if (result.status === "sent" && rest > 0)
+        await new Promise<void>((resolve) => this.clock.setTimeout(resolve, rest));
     } catch (error) {
       result = { status: "failed", errorMessage: errorText(error) };
     } finally {
@@ -191,7 +266,7 @@ export class SpeechPlayback {
     // Serialised: the host prints the console on its terminal, where an object reads "[object Object]".
     console.info(
       NOTIFICATION_TAG,
-      JSON.stringify({ stage: "speech-played", startedAtMs: startedAt, endedAtMs: this.now(), ...result }),
+      JSON.stringify({ stage: "speech-played", startedAtMs: startedAt, endedAtMs: this.clock.now(), ...result }),
     );
     return result;
   }
