@@ -1,6 +1,7 @@
 // A stand-in for the Web Audio API, enough for the sound engine: it records
 // every node, connection and automation call, keeps its clock still, and
 // resumes like WebKitGTK does (suspended at first, running ~100 ms later).
+// Also an <audio> element, which the beep uses when the context is refused.
 // Drive time with Vitest's fake timers.
 
 export type Automation = [method: "set" | "linear" | "exponential", value: number, time: number];
@@ -144,5 +145,39 @@ export class FakeAudioContext {
   /** The gain node an oscillator feeds. */
   envelopeOf(oscillator: FakeOscillator): FakeGain {
     return oscillator.outputs[0] as FakeGain;
+  }
+}
+
+export interface FakeMediaOptions {
+  /** "plays": ends after `endsAfterMs`; "refuses": play() is rejected, as by an autoplay rule; "errs": starts, then fails to load. */
+  play?: "plays" | "refuses" | "errs";
+  /** When a started element signals its end (or its error); 180 ms, the beep's length, by default. */
+  endsAfterMs?: number;
+}
+
+/** A stand-in for an <audio> element, timed like the fake context's clips. */
+export class FakeMediaElement {
+  volume = 1;
+  started = false;
+  private readonly listeners = new Map<string, (() => void)[]>();
+
+  constructor(
+    readonly src: string,
+    private readonly options: FakeMediaOptions = {},
+  ) {}
+
+  addEventListener(type: string, listener: () => void) {
+    this.listeners.set(type, [...(this.listeners.get(type) ?? []), listener]);
+  }
+
+  play(): Promise<void> {
+    const mode = this.options.play ?? "plays";
+    if (mode === "refuses") return Promise.reject(new DOMException("play() needs a user gesture", "NotAllowedError"));
+    this.started = true;
+    setTimeout(
+      () => (this.listeners.get(mode === "errs" ? "error" : "ended") ?? []).forEach((listener) => listener()),
+      this.options.endsAfterMs ?? 180,
+    );
+    return Promise.resolve();
   }
 }

@@ -1,5 +1,12 @@
+import { resolveObjectURL, type Blob as NodeBlob } from "node:buffer";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeAudioContext, type FakeContextOptions, type FakeOscillator } from "../../tests/support/fakeAudio";
+import {
+  FakeAudioContext,
+  FakeMediaElement,
+  type FakeContextOptions,
+  type FakeMediaOptions,
+  type FakeOscillator,
+} from "../../tests/support/fakeAudio";
 import { buildBeepWav } from "./beepWav";
 import type { PlaybackResult } from "./playbackResult";
 import { ALARM_CLIPS } from "./soundRules";
@@ -13,11 +20,15 @@ interface Setup extends FakeContextOptions {
   /** false: the page has no Web Audio at all. */
   webAudio?: boolean;
   clipPlayer?: ClipPlayer | null;
+  /** The page has <audio> elements, behaving like this. */
+  media?: FakeMediaOptions;
 }
 
 function setup(options: Setup = {}) {
   const contexts: FakeAudioContext[] = [];
   const fetched: string[] = [];
+  // Each element with what its URL held when it was made (the URL is revoked later).
+  const elements: { element: FakeMediaElement; blob: NodeBlob | undefined }[] = [];
   const engine = new SoundEngine({
     createAudioContext:
       options.webAudio === false
@@ -37,8 +48,17 @@ function setup(options: Setup = {}) {
         : new Response(PAGE, { headers: { "content-type": "text/html" } });
     },
     ...(options.clipPlayer !== undefined ? { clipPlayer: options.clipPlayer } : {}),
+    ...(options.media
+      ? {
+          createMediaElement: (url: string) => {
+            const element = new FakeMediaElement(url, options.media);
+            elements.push({ element, blob: resolveObjectURL(url) });
+            return element;
+          },
+        }
+      : {}),
   });
-  return { engine, contexts, fetched };
+  return { engine, contexts, fetched, elements };
 }
 
 /** A clip player that plays anything for 180 ms and records what it was given. */
@@ -310,6 +330,54 @@ describe("the audio context", () => {
     expect(await finish(engine.unlockAudioOutput())).toEqual(SENT);
     expect(calls.map((c) => c.gain)).toEqual([0.7]);
     expect(wavOf(calls[0].url)).toEqual(buildBeepWav(0.8));
+  });
+});
+
+describe("the beep without an audio context", () => {
+  it.each<[string, Setup, (engine: SoundEngine) => Promise<PlaybackResult>, number]>([
+    ["resume never answers: tones", { resume: "never" }, (e) => e.playTones(INTENSITY_PATTERNS["7"]!, 100), 1],
+    ["resume is refused: tones", { resume: "rejects" }, (e) => e.playTones(INTENSITY_PATTERNS["7"]!, 30), 0.3],
+    ["resume never answers: unlocking", { resume: "never" }, (e) => e.unlockAudioOutput(), 0.8],
+    ["no Web Audio at all: tones", { webAudio: false }, (e) => e.playTones(SEVERITY_PATTERNS.info!, 100), 1],
+  ])("%s: the beep plays through a media element", async (_, options, run, gain) => {
+    const { engine, contexts, elements } = setup({ ...options, media: {} });
+    expect(await finish(run(engine))).toEqual(SENT);
+    expect(elements).toHaveLength(1);
+    const [{ element, blob }] = elements;
+    expect(element.started).toBe(true);
+    expect(element.volume).toBe(Math.min(0.7, gain));
+    expect(new Uint8Array(await blob!.arrayBuffer())).toEqual(buildBeepWav(gain));
+    // Not through the refused context's own clip player, and the blob is given back.
+    expect(contexts.flatMap((context) => context.sources)).toEqual([]);
+    expect(resolveObjectURL(element.src)).toBeUndefined();
+  });
+
+  it("answers sent only once the element has played to its end", async () => {
+    const { engine } = setup({ resume: "rejects", media: { endsAfterMs: 180 } });
+    const state = track(engine.playTones(SEVERITY_PATTERNS.info!, 80));
+    await vi.advanceTimersByTimeAsync(179);
+    expect(state.done).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(state.value).toEqual(SENT);
+  });
+
+  it.each<[string, Setup, string]>([
+    ["the element is refused too", { resume: "never", media: { play: "refuses" } }, "AudioContextが許可されていません"],
+    ["the element fails to load", { resume: "rejects", media: { play: "errs" } }, "AudioContextが許可されていません"],
+    ["no Web Audio and the element is refused", { webAudio: false, media: { play: "refuses" } }, "再生環境の制限"],
+  ])("%s: failed with the engine's reason, the blob given back", async (_, options, message) => {
+    const { engine, elements } = setup(options);
+    expect(await finish(engine.playTones(SEVERITY_PATTERNS.info!, 80))).toEqual(failed(message));
+    expect(elements).toHaveLength(1);
+    expect(resolveObjectURL(elements[0].element.src)).toBeUndefined();
+  });
+
+  it("with the context running the beep stays on it", async () => {
+    const { engine, contexts, elements } = setup({ media: {} });
+    expect(await finish(engine.unlockAudioOutput())).toEqual(SENT);
+    expect(await finish(engine.playFallbackBeep(100, null))).toEqual(SENT);
+    expect(elements).toEqual([]);
+    expect(contexts[0].sources).toHaveLength(1);
   });
 });
 

@@ -3,11 +3,13 @@
 // PlaybackResult when its sound has finished; none throws.
 //
 // Clips are fetched and decoded rather than given to an <audio> element:
-// WebKitGTK's media player does not load our custom scheme.
+// WebKitGTK's media player does not load our custom scheme. The beep is the
+// exception: it stands in when the audio context is refused, so it plays from
+// an in-memory blob through an <audio> element, which needs no context.
 
 import type { IntensityLevel, Severity, TsunamiGrade } from "../model/records";
 import type { NotificationSound } from "../settings/settings";
-import { beepDataUrl } from "./beepWav";
+import { beepDataUrl, buildBeepWav } from "./beepWav";
 import type { SoundTarget } from "./notificationCandidate";
 import { DISABLED, MUTED, SENT, errorText, failed, type PlaybackResult } from "./playbackResult";
 import {
@@ -55,20 +57,52 @@ export interface ClipPlayback {
  */
 export type ClipPlayer = (url: string, gain: number) => Promise<ClipPlayback>;
 
+/** The part of an <audio> element the beep uses. */
+export interface MediaElement {
+  volume: number;
+  /** Rejects when the platform refuses to play. */
+  play(): Promise<void>;
+  addEventListener(type: "ended" | "error", listener: () => void): void;
+}
+
 export interface SoundFacilities {
   /** The tone synthesizer; null when the page has no Web Audio. */
   createAudioContext: (() => AudioContext) | null;
   fetch: ((url: string) => Promise<Response>) | null;
   /** Another clip player than Web Audio on the shared context. */
   clipPlayer?: ClipPlayer | null;
+  /** An <audio> element for a URL; absent or null when the page has none. */
+  createMediaElement?: ((url: string) => MediaElement) | null;
 }
 
 export function browserFacilities(): SoundFacilities {
-  const scope = globalThis as { AudioContext?: typeof AudioContext; webkitAudioContext?: typeof AudioContext };
+  const scope = globalThis as {
+    AudioContext?: typeof AudioContext;
+    webkitAudioContext?: typeof AudioContext;
+    Audio?: typeof Audio;
+  };
   const Context = scope.AudioContext ?? scope.webkitAudioContext;
+  const Media = scope.Audio;
   return {
     createAudioContext: typeof Context === "function" ? () => new Context() : null,
     fetch: typeof globalThis.fetch === "function" ? (url) => globalThis.fetch(url) : null,
+    createMediaElement: typeof Media === "function" ? (url) => new Media(url) : null,
+  };
+}
+
+/** Plays a URL through a fresh <audio> element. */
+function mediaElementPlayer(create: (url: string) => MediaElement): ClipPlayer {
+  return async (url, gain) => {
+    const element = create(url);
+    element.volume = gain;
+    const ended = new Promise<void>((resolve, reject) => {
+      element.addEventListener("ended", () => resolve());
+      element.addEventListener("error", () => reject(new Error(CLIP_FAILED)));
+    });
+    // An error before play() answers is play()'s to report; nobody may be listening yet.
+    ended.catch(() => undefined);
+    await element.play();
+    return { ended };
   };
 }
 
@@ -85,6 +119,7 @@ export class SoundEngine {
   private readonly createAudioContext: (() => AudioContext) | null;
   private readonly fetchClip: ((url: string) => Promise<Response>) | null;
   private readonly clipPlayer: ClipPlayer | null;
+  private readonly mediaPlayer: ClipPlayer | null;
   private playing = 0;
   private idleTimer: ReturnType<typeof setTimeout> | undefined;
   /** The output was suspended for idling; the next sound needs its pre-roll. */
@@ -95,6 +130,7 @@ export class SoundEngine {
     this.fetchClip = facilities.fetch;
     const webAudio = this.createAudioContext && this.fetchClip ? this.playOnContext : null;
     this.clipPlayer = facilities.clipPlayer === undefined ? webAudio : facilities.clipPlayer;
+    this.mediaPlayer = facilities.createMediaElement ? mediaElementPlayer(facilities.createMediaElement) : null;
   }
 
   /** One packaged clip, to its end (at most 12 s). */
@@ -127,17 +163,27 @@ export class SoundEngine {
     }
   }
 
-  /** The generated beep; `contextError` says why the synthesizer was not used. */
+  /**
+   * The generated beep; `contextError` says why the synthesizer was not used.
+   * Without a context the Web Audio clip player cannot sound either, so the
+   * beep then goes through a media element when the page has one.
+   */
   async playFallbackBeep(volume?: number, contextError?: string | null): Promise<PlaybackResult> {
     const level = clampVolume(volume);
     if (level === 0) return MUTED;
-    if (!this.clipPlayer) return failed(contextError || NO_AUDIO);
+    const viaMedia = this.mediaPlayer !== null && (Boolean(contextError) || !this.clipPlayer);
+    const player = viaMedia ? this.mediaPlayer : this.clipPlayer;
+    if (!player) return failed(contextError || NO_AUDIO);
     const gain = level / 100;
+    let objectUrl: string | null = null;
     try {
-      await this.playToEnd(this.clipPlayer, beepDataUrl(gain), Math.min(0.7, Math.max(0.05, gain)));
+      const url = viaMedia ? (objectUrl = beepObjectUrl(gain)) : beepDataUrl(gain);
+      await this.playToEnd(player, url, Math.min(0.7, Math.max(0.05, gain)));
       return SENT;
     } catch (error) {
       return failed(contextError || `通知音: ${errorText(error)}`);
+    } finally {
+      if (objectUrl) URL.revokeObjectURL(objectUrl);
     }
   }
 
@@ -314,6 +360,11 @@ export class SoundEngine {
     source.start(lead > 0 ? context.currentTime + lead : 0);
     return { ended };
   };
+}
+
+/** The beep as a blob URL, which a media element loads without our custom scheme. */
+function beepObjectUrl(gain: number): string {
+  return URL.createObjectURL(new Blob([buildBeepWav(gain).buffer as ArrayBuffer], { type: "audio/wav" }));
 }
 
 /**
