@@ -279,22 +279,24 @@ describe("AlertController", () => {
     expect(h.popups.map((candidate) => candidate.type)).toEqual(["earthquake"]);
   });
 
-  it("never announces a record from the history, and does not hold its key against a socket delivery", async () => {
+  it("the history read at start is known; a fresh report a later read brings is announced once, also when the socket copy follows", async () => {
     const h = harness();
-    await h.feed({});
+    const known = reportItem(NOW - 2 * MINUTE, "r-0", 40);
+    expect(await h.feed({ earthquakes: historyRecords([known]) })).toMatchObject({ stage: "initial-baseline" });
     const item = reportItem(NOW - MINUTE, "r-1", 40);
-    expect(await h.feed({ earthquakes: historyRecords([item]) })).toMatchObject({
-      stage: "no-dispatch",
-      newDomesticCount: 1,
+    const stale = reportItem(NOW - 16 * MINUTE, "r-old", 40);
+    expect(await h.feed({ earthquakes: historyRecords([item, known, stale]) })).toMatchObject({
+      stage: "dispatch",
+      newDomesticCount: 2,
       webSocketNewDomesticCount: 0,
     });
-    expect(h.popups).toEqual([]);
-    // The same report, this time arriving over the socket: announced, not held by the duplicate window.
-    expect(await h.feed({ earthquakes: socketRecords([item]) })).toMatchObject({
-      stage: "dispatch",
+    // The same report, this time over the socket: not news.
+    expect(await h.feed({ earthquakes: [...socketRecords([item]), ...historyRecords([known, stale])] })).toMatchObject({
+      stage: "no-dispatch",
       importantDomesticUpdateReasons: [{ reason: "websocket-upgrade" }],
     });
-    expect(h.popups).toHaveLength(1);
+    expect(popupKeys(h.popups)).toEqual([expect.stringMatching(/^earthquake:.*:震度4$|^earthquake:/)]);
+    expect(h.popups.map((candidate) => candidate.relatedEventId)).toEqual([historyRecords([item])[0].id]);
   });
 
   it("a feed that switches from demo to live data is known at first; what comes after is new", async () => {
@@ -308,13 +310,13 @@ describe("AlertController", () => {
     const live = await h.feed({
       dataMode: "live",
       earthquakes: [],
-      tsunami: WARNING,
+      tsunami: ADVISORY,
       worldEarthquakes: [world("us7000a", NOW - 10 * MINUTE)],
     });
     expect(live).toMatchObject({ stage: "no-dispatch", tsunamiBaseline: true, worldBaseline: true });
     expect(h.popups).toEqual([]);
     await h.feed({
-      tsunami: ADVISORY,
+      tsunami: WARNING,
       worldEarthquakes: [world("us7000b", NOW - 5 * MINUTE), world("us7000a", NOW - 10 * MINUTE)],
     });
     expect(h.popups.map((candidate) => candidate.type)).toEqual(["tsunami", "world_earthquake"]);
@@ -400,7 +402,7 @@ describe("AlertController", () => {
 
   it("a failed channel shows in the history entry and the error; a batch that ends after a newer evaluation still counts", async () => {
     const h = harness();
-    await h.feed({});
+    await h.feed({ tsunami: WARNING });
     h.failPopups(failed("デスクトップ通知: no daemon"));
     h.push({ earthquakes: socketRecords([reportItem(NOW - MINUTE, "r-1")]) });
     // A tsunami poll publishes again before delivery has finished.
@@ -420,7 +422,8 @@ describe("AlertController", () => {
     expect(judgment).toMatchObject({
       stage: "dispatch",
       checkedAt: utcStamp(NOW + 3000),
-      domesticBaseline: true,
+      // The list was empty, not another source: what arrives is news.
+      domesticBaseline: false,
       newDomesticCount: 1,
       candidateCount: 1,
       dispatchedCount: 1,

@@ -1,10 +1,12 @@
 // The alert controller: the page's only long-lived alert memory. On every
 // change of the feeds or the settings it rebuilds the candidates, decides
 // which are new or importantly updated since the last evaluation, dispatches
-// those, and keeps the notification history. What is present when monitoring
-// starts, or when a feed switches its source, is taken as known; domestic
-// earthquakes are announced only when they came over the socket and are
-// fresh; every dedupe key is dispatched at most once in the program's life.
+// those, and keeps the notification history. What a feed holds when its first
+// read from the service comes in, or when it switches its source, is taken as
+// known; domestic earthquakes are announced when they are fresh and came over
+// the socket, or were first seen in a later history read (a socket that is
+// down must not keep a warning quiet); every dedupe key is dispatched at most
+// once, also across a reload or a restart while it still matters.
 
 import type { HomeLocation } from "../geo/home";
 import {
@@ -21,7 +23,6 @@ import { passToRealtimeLogHook, writeDiagnostic, writeRealtimeRecord } from "../
 import {
   DOMESTIC_FRESHNESS_MS,
   WORLD_FRESHNESS_MS,
-  bulletinKey,
   dispatchRecord,
   domesticKey,
   followupRecord,
@@ -42,6 +43,7 @@ import {
 import { buildEarthquakeCandidate, buildNotificationCandidates, buildVibrationCandidate } from "./alertRules";
 import { playRegionVoice } from "./characterVoice";
 import { DedupeStore } from "./dedupeStore";
+import type { DispatchMemory } from "./dispatchMemory";
 import { deliverNotifications, type DeliveryChannels } from "./notificationDelivery";
 import type { NotificationCandidate } from "./notificationCandidate";
 import {
@@ -56,6 +58,7 @@ import { findRegionVoice, hasRegionVoice } from "./regionVoices";
 import { soundEngine } from "./soundEngine";
 import { BoundedSet } from "../model/boundedSet";
 import { Listeners } from "../model/listeners";
+import { tsunamiEscalation } from "../model/tsunamiChanges";
 
 export type NotificationJudgmentHook = (record: LogRecord) => void;
 
@@ -74,6 +77,13 @@ export const UNLOCK_AFTER_START_MS = 2000;
 // forgotten, and by then the freshness limits keep those events from being announced anyway.
 const KEYS_REMEMBERED = 5000;
 
+/** Whether each feed holds what the service said (or its demo records), not only its start record. */
+export interface FeedsReady {
+  domestic: boolean;
+  tsunami: boolean;
+  world: boolean;
+}
+
 export interface AlertInputs {
   /** Newest first, as the earthquake feed publishes them. */
   earthquakes: readonly EarthquakeEvent[];
@@ -83,6 +93,8 @@ export interface AlertInputs {
   displayMode: DisplayMode;
   dummyScenario: string | null;
   homeLocation: HomeLocation | null;
+  /** Absent: every feed counts as read. */
+  ready?: FeedsReady;
   /** The stored settings; without them the controller keeps its own copy. */
   notificationSettings?: NotificationSettings;
   onNotificationSettingsChange?: (settings: NotificationSettings) => void;
@@ -99,14 +111,32 @@ export interface AlertControllerOptions {
   channels?: DeliveryChannels;
   playRegionVoice?: (candidate: NotificationCandidate, volume: number) => PlaybackResult;
   unlockAudioOutput?: () => Promise<PlaybackResult>;
+  /** Keeps dispatched keys across pages; without it they live as long as the controller. */
+  dispatchMemory?: DispatchMemory | null;
 }
 
 type Listener = (snapshot: AlertControllerSnapshot) => void;
 
+const memoryEntry = (candidate: NotificationCandidate) => ({ key: candidate.dedupeKey, kind: candidate.type });
+
+/** Each feed's source: the first record's, "none" while it holds nothing, "pending" before its first read. */
 interface Sources {
   domestic: string;
   tsunami: string;
   world: string;
+}
+
+const PENDING = "pending";
+const NO_SOURCE = "none";
+
+/**
+ * A feed is at baseline before its first read, at that read, and when it
+ * switches its source (demo and live). A feed that held nothing and then
+ * receives records has not switched: what comes then is news.
+ */
+function atBaseline(previous: string | null, current: string): boolean {
+  if (previous === null || previous === PENDING || current === PENDING) return true;
+  return previous !== NO_SOURCE && current !== NO_SOURCE && previous !== current;
 }
 
 /** The inputs of one evaluation, indexed. */
@@ -117,7 +147,6 @@ interface Indexed {
   domesticByKey: Map<string, EarthquakeEvent>;
   worldById: Map<string, WorldEarthquake>;
   worldKeys: Set<string>;
-  bulletin: string | null;
   sources: Sources;
 }
 
@@ -135,16 +164,16 @@ function indexInputs(inputs: AlertInputs): Indexed {
     if (!worldById.has(world.id)) worldById.set(world.id, world);
     if (world.eventId && !worldById.has(world.eventId)) worldById.set(world.eventId, world);
   }
+  const ready = inputs.ready ?? { domestic: true, tsunami: true, world: true };
   return {
     domesticById,
     domesticByKey,
     worldById,
     worldKeys: new Set(inputs.worldEarthquakes.map(overseasKey)),
-    bulletin: inputs.tsunami ? bulletinKey(inputs.tsunami) : null,
     sources: {
-      domestic: inputs.earthquakes[0]?.source ?? "none",
-      tsunami: inputs.tsunami?.source ?? "none",
-      world: inputs.worldEarthquakes[0]?.source ?? "none",
+      domestic: ready.domestic ? (inputs.earthquakes[0]?.source ?? NO_SOURCE) : PENDING,
+      tsunami: ready.tsunami ? (inputs.tsunami?.source ?? NO_SOURCE) : PENDING,
+      world: ready.world ? (inputs.worldEarthquakes[0]?.source ?? NO_SOURCE) : PENDING,
     },
   };
 }
@@ -159,8 +188,12 @@ const INPUT_FIELDS: readonly (keyof AlertInputs)[] = [
   "homeLocation",
 ];
 
+// Made afresh with every reading of the feeds: compared by value.
+const sameReady = (a: FeedsReady | undefined, b: FeedsReady | undefined): boolean =>
+  a === b || (a?.domestic === b?.domestic && a?.tsunami === b?.tsunami && a?.world === b?.world);
+
 function sameInputs(a: AlertInputs | null, b: AlertInputs): boolean {
-  return a !== null && INPUT_FIELDS.every((field) => a[field] === b[field]);
+  return a !== null && sameReady(a.ready, b.ready) && INPUT_FIELDS.every((field) => a[field] === b[field]);
 }
 
 function passToJudgmentHook(record: LogRecord): void {
@@ -177,20 +210,26 @@ function passToJudgmentHook(record: LogRecord): void {
 /**
  * The rules look at the newest record only. Records that come together (a peer detection and an
  * EEW in the same second, a burst of serials) leave an earlier one second in the list, and it
- * would never be announced: every other record that arrived over the socket new or importantly
+ * would never be announced: every other announceable record that is new or importantly
  * updated, and is fresh, gets its candidates too, after the newest's and before the overseas one.
  */
 function withOtherArrivals(
   candidates: NotificationCandidate[],
   domesticByKey: ReadonlyMap<string, EarthquakeEvent>,
-  context: { changed: ReadonlySet<string>; nowMs: number; settings: NotificationSettings; home: HomeLocation | null },
+  context: {
+    changed: ReadonlySet<string>;
+    announceable: (record: EarthquakeEvent) => boolean;
+    nowMs: number;
+    settings: NotificationSettings;
+    home: HomeLocation | null;
+  },
 ): NotificationCandidate[] {
   // The index holds the records in list order, the newest first.
   const others = [...domesticByKey].filter(
     ([key, record], position) =>
       position > 0 &&
       context.changed.has(key) &&
-      isWebSocketDelivered(record) &&
+      context.announceable(record) &&
       isFresh(record.occurredAt, context.nowMs, DOMESTIC_FRESHNESS_MS),
   );
   if (others.length === 0) return candidates;
@@ -210,6 +249,7 @@ export class AlertController {
   private readonly channels: DeliveryChannels | undefined;
   private readonly playRegion: (candidate: NotificationCandidate, volume: number) => PlaybackResult;
   private readonly unlockOutput: () => Promise<PlaybackResult>;
+  private readonly memory: DispatchMemory | null;
   private readonly listeners = new Listeners<AlertControllerSnapshot>();
 
   private running = false;
@@ -227,7 +267,9 @@ export class AlertController {
   private initialized = false;
   private readonly seenDomestic = new BoundedSet<string>(KEYS_REMEMBERED);
   private readonly seenWorld = new BoundedSet<string>(KEYS_REMEMBERED);
-  private readonly seenBulletins = new BoundedSet<string>(KEYS_REMEMBERED);
+  /** Domestic keys first seen in a history read after that feed's baseline: announced like socket arrivals. */
+  private readonly historyArrivals = new BoundedSet<string>(KEYS_REMEMBERED);
+  private previousTsunami: TsunamiStatus | null = null;
   private previousSnapshot = new Map<string, EarthquakeEvent>();
   private previousSources: Sources | null = null;
   private readonly regionAwaiting = new BoundedSet<string>(KEYS_REMEMBERED);
@@ -245,6 +287,9 @@ export class AlertController {
     this.playRegion = options.playRegionVoice ?? playRegionVoice;
     this.unlockOutput = options.unlockAudioOutput ?? (() => soundEngine().unlockAudioOutput());
     this.dedupe = new DedupeStore(INITIAL_DEDUPE_MINUTES, this.now);
+    this.memory = options.dispatchMemory ?? null;
+    // Read before the first evaluation: what a previous page announced is not announced again.
+    for (const key of this.memory?.load(this.now()) ?? []) this.dispatchedKeys.add(key);
     this.snapshot = {
       settings: this.ownSettings,
       history: [],
@@ -372,25 +417,36 @@ export class AlertController {
     const nowMs = this.now();
     const now = utcStamp(nowMs);
     const home = inputs.homeLocation;
+    const index = indexInputs(inputs);
+    const previous = this.previousSources;
+    const baseline = {
+      domestic: atBaseline(previous?.domestic ?? null, index.sources.domestic),
+      tsunami: atBaseline(previous?.tsunami ?? null, index.sources.tsunami),
+      world: atBaseline(previous?.world ?? null, index.sources.world),
+    };
     let candidates = buildNotificationCandidates(
       inputs.earthquakes,
       inputs.tsunami,
       inputs.worldEarthquakes,
       settings,
       home,
+      baseline.tsunami ? null : this.previousTsunami,
     );
-    const index = indexInputs(inputs);
-    const previous = this.previousSources;
-    const baseline = {
-      domestic: previous === null || previous.domestic !== index.sources.domestic,
-      tsunami: previous === null || previous.tsunami !== index.sources.tsunami,
-      world: previous === null || previous.world !== index.sources.world,
-    };
     const newDomestic = [...index.domesticByKey.keys()].filter((key) => !this.seenDomestic.has(key));
+    if (this.initialized && !baseline.domestic) {
+      // The socket may have been down: a fresh record that only a history read brought is news.
+      for (const key of newDomestic) {
+        const record = index.domesticByKey.get(key) as EarthquakeEvent;
+        if (!isWebSocketDelivered(record) && isFresh(record.occurredAt, nowMs, DOMESTIC_FRESHNESS_MS)) {
+          this.historyArrivals.add(key);
+        }
+      }
+    }
+    const announceable = this.announceable;
     const importantUpdates: { id: string; reason: ImportantUpdateReason }[] = [];
     for (const [key, current] of index.domesticByKey) {
       const before = this.previousSnapshot.get(key);
-      if (!before || !isWebSocketDelivered(current)) continue;
+      if (!before || !announceable(current)) continue;
       const reason = importantUpdateReason(before, current, home);
       if (reason) importantUpdates.push({ id: key, reason });
     }
@@ -401,6 +457,7 @@ export class AlertController {
     if (this.initialized) {
       candidates = withOtherArrivals(candidates, index.domesticByKey, {
         changed: changedDomestic,
+        announceable,
         nowMs,
         settings,
         home,
@@ -429,11 +486,12 @@ export class AlertController {
         newest,
       );
     // Keys of what is not announced are remembered, so a later repeat stays quiet too. A domestic
-    // record from the history is left out: it may still arrive over the socket and be announced then.
+    // record of the baseline history is left out: it may still arrive over the socket and be announced then.
     const rememberSkipped = (skipped: readonly NotificationCandidate[]) => {
       for (const candidate of skipped) {
         const domestic = candidate.type === "earthquake" || candidate.type === "vibration";
-        if (!domestic || isWebSocketDelivered(related(candidate))) this.dedupe.remember(candidate.dedupeKey, nowMs);
+        const record = related(candidate);
+        if (!domestic || (record && announceable(record))) this.dedupe.remember(candidate.dedupeKey, nowMs);
       }
     };
 
@@ -447,19 +505,20 @@ export class AlertController {
       const announce = dispatch.length > 0 && settings.notificationsEnabled;
       if (announce) {
         for (const candidate of dispatch) this.markDispatched(candidate, related(candidate));
+        this.memory?.remember(dispatch.map(memoryEntry), nowMs);
         this.deliver(dispatch, settings, inputs.displayMode);
       }
       judge(announce ? "dispatch" : "initial-baseline", announce ? dispatch : candidates);
       rememberSkipped(candidates.filter((candidate) => !announce || !dispatch.includes(candidate)));
       this.initialized = true;
-      this.commitBaseline(index);
+      this.commitBaseline(index, inputs.tsunami);
       return;
     }
 
     if (!settings.notificationsEnabled) {
       judge("disabled", candidates);
       for (const candidate of candidates) this.dedupe.remember(candidate.dedupeKey, nowMs);
-      this.commitBaseline(index);
+      this.commitBaseline(index, inputs.tsunami);
       return;
     }
 
@@ -471,7 +530,7 @@ export class AlertController {
         case "earthquake":
         case "vibration": {
           const record = related(candidate);
-          if (!record || !isWebSocketDelivered(record)) return false;
+          if (!record || !announceable(record)) return false;
           const key = domesticKey(record);
           const ok =
             changedDomestic.has(key) &&
@@ -484,7 +543,8 @@ export class AlertController {
           return ok;
         }
         case "tsunami":
-          return !baseline.tsunami && index.bulletin !== null && !this.seenBulletins.has(index.bulletin);
+          // A re-issue with the same grades on the same coasts updates the screen, not the alarm.
+          return !baseline.tsunami && tsunamiEscalation(this.previousTsunami, inputs.tsunami) !== null;
         case "world_earthquake": {
           const world = candidate.relatedEventId === null ? undefined : index.worldById.get(candidate.relatedEventId);
           return (
@@ -507,21 +567,26 @@ export class AlertController {
 
     if (accepted.length === 0) {
       judge("no-dispatch", candidates);
-      this.commitBaseline(index);
+      this.commitBaseline(index, inputs.tsunami);
       return;
     }
     for (const candidate of accepted) {
       this.markDispatched(candidate, related(candidate));
       this.regionBookkeeping(candidate, tracked(candidate));
     }
+    this.memory?.remember(accepted.map(memoryEntry), nowMs);
     // The popup request goes out first; the records about it follow in the same task.
     this.deliver(accepted, settings, inputs.displayMode);
     judge("dispatch", accepted);
     if (newest && isWebSocketDelivered(newest)) {
       for (const candidate of accepted) writeRealtimeRecord(dispatchRecord(candidate, newest, now));
     }
-    this.commitBaseline(index);
+    this.commitBaseline(index, inputs.tsunami);
   }
+
+  /** Came over the socket, or was first seen in a history read after the start-up baseline. */
+  private readonly announceable = (record: EarthquakeEvent | undefined): boolean =>
+    record !== undefined && (isWebSocketDelivered(record) || this.historyArrivals.has(domesticKey(record)));
 
   private writeJudgment(judgment: LogRecord, newest: EarthquakeEvent | null): void {
     writeDiagnostic("info", `${NOTIFICATION_TAG} judgment`, judgment);
@@ -535,13 +600,13 @@ export class AlertController {
   private markDispatched(candidate: NotificationCandidate, record: EarthquakeEvent | undefined): void {
     this.dispatchedKeys.add(candidate.dedupeKey);
     const domestic = candidate.type === "earthquake" || candidate.type === "vibration";
-    if (domestic && record && isWebSocketDelivered(record)) this.notifiedDomestic.add(domesticKey(record));
+    if (domestic && this.announceable(record)) this.notifiedDomestic.add(domesticKey(record as EarthquakeEvent));
   }
 
-  private commitBaseline(index: Indexed): void {
+  private commitBaseline(index: Indexed, tsunami: TsunamiStatus | null): void {
     for (const key of index.domesticByKey.keys()) this.seenDomestic.add(key);
     for (const key of index.worldKeys) this.seenWorld.add(key);
-    if (index.bulletin !== null) this.seenBulletins.add(index.bulletin);
+    this.previousTsunami = tsunami;
     this.previousSnapshot = index.domesticByKey;
     this.previousSources = index.sources;
   }
@@ -592,7 +657,7 @@ export class AlertController {
       characterVoiceActive(settings, displayMode) &&
       candidate.type === "earthquake" &&
       record !== undefined &&
-      isWebSocketDelivered(record) &&
+      this.announceable(record) &&
       isEarthquakeEarlyWarning(record);
     return tracked ? { key: voiceKey(record), record } : null;
   }

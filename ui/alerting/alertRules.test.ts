@@ -492,6 +492,33 @@ describe("buildEarthquakeCandidate", () => {
   });
 });
 
+describe("a peer record that a JMA report joined", () => {
+  // As the merge leaves it: the peers' record, with the report's place, origin and strength.
+  const fused = (jma: EarthquakeEvent) =>
+    userquake({
+      hypocenter: jma.hypocenter,
+      magnitude: jma.magnitude,
+      depthKm: jma.depthKm,
+      maxIntensity: jma.maxIntensity,
+      fusedJmaReport: jma,
+    });
+
+  it.each<[string, IntensityLevel, Partial<NotificationCandidate>]>([
+    ["strong", "5+", { severity: "danger", soundPolicy: "earthquake_early_warning" }],
+    ["weak", "2", { severity: "warning", soundPolicy: "normal" }],
+  ])("a %s report is announced as the report, not as the peers' notice", (_name, intensity, expected) => {
+    const record = fused(report({ id: "jma-1", maxIntensity: intensity, magnitude: 5.8 }));
+    expect(buildEarthquakeCandidate(record, settings(), null)).toMatchObject({
+      ...expected,
+      type: "earthquake",
+      title: "Tremora：国内地震",
+      dedupeKey: expect.stringMatching(/^earthquake:p2p-userquake:T:/),
+      soundTarget: { intensity },
+      relatedEventId: "uq-1",
+    });
+  });
+});
+
 describe("buildUserquakeCandidate", () => {
   it("names the place, the count and the confidence", () => {
     const candidate = buildUserquakeCandidate(userquake(), settings());
@@ -590,6 +617,24 @@ describe("buildTsunamiCandidate", () => {
       source: "p2p_quake",
       relatedEventId: "ts-1",
     });
+  });
+
+  it("a later bulletin that raises a coast or adds one says what it raised", () => {
+    const before = bulletin("tsunami_warning", {
+      targetAreas: [area("福島県"), area("宮城県", "tsunami_advisory")],
+    });
+    const after = bulletin("tsunami_warning", {
+      id: "ts-2",
+      targetAreas: [area("福島県"), area("宮城県"), area("岩手県", "tsunami_advisory")],
+    });
+    expect(buildTsunamiCandidate(after, settings(), before)?.body).toBe(
+      "津波警報・注意報が更新されました。宮城県 津波警報（津波注意報から引き上げ）、岩手県 津波注意報（追加）。詳細を確認してください。\n" +
+        "対象地域：福島県・宮城県・岩手県",
+    );
+    // After no bulletin in force, it is the first one again.
+    expect(buildTsunamiCandidate(after, settings(), bulletin("cleared", { isActive: false }))?.body).toMatch(
+      /^津波警報・注意報が発表されています。/,
+    );
   });
 
   it("a bulletin naming no coast keys its areas as none", () => {

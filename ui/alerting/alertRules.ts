@@ -25,6 +25,7 @@ import {
   type TsunamiStatus,
   type WorldEarthquake,
 } from "../model/records";
+import { tsunamiEscalation, type TsunamiCoastChange } from "../model/tsunamiChanges";
 import type { NotificationSettings } from "../settings/settings";
 import {
   UNKNOWN_PLACE,
@@ -116,6 +117,24 @@ function cancelledEewCandidate(event: EarthquakeEvent): NotificationCandidate {
   };
 }
 
+/**
+ * A fused record as the JMA report it holds. The merge already gave it the
+ * report's place, origin, magnitude and intensity; the kind is still the
+ * peers'. It keeps its own id and tracking key, so it is the list's record.
+ */
+function asItsReport(event: EarthquakeEvent): EarthquakeEvent {
+  const report = event.fusedJmaReport as EarthquakeEvent;
+  return {
+    ...event,
+    fusedJmaReport: undefined,
+    alertKind: report.alertKind,
+    p2pCode: report.p2pCode,
+    eewCancelled: report.eewCancelled,
+    eewSerial: report.eewSerial,
+    p2pUserquakeNotifiable: undefined,
+  };
+}
+
 /** A domestic report, EEW or cancellation; user-quakes go to their own rule. */
 export function buildEarthquakeCandidate(
   event: EarthquakeEvent | null | undefined,
@@ -123,6 +142,8 @@ export function buildEarthquakeCandidate(
   home: HomeLocation | null | undefined,
 ): NotificationCandidate | null {
   if (!event) return null;
+  // A peer record that a JMA report joined speaks as the report: its kind, strength and alarm.
+  if (event.fusedJmaReport) return buildEarthquakeCandidate(asItsReport(event), settings, home);
   if (isUserquake(event)) return buildUserquakeCandidate(event, settings);
   // A withdrawn warning is always worth a quiet correction.
   if (isCancelledEew(event)) return cancelledEewCandidate(event);
@@ -222,6 +243,22 @@ const TSUNAMI_SEVERITY: Readonly<Partial<Record<TsunamiGrade, Severity>>> = {
   tsunami_advisory: "warning",
 };
 
+const CHANGES_SHOWN = 3;
+
+/** "宮城県 津波警報（津波注意報から引き上げ）、福島県 津波注意報（追加）": what a later bulletin raised. */
+function tsunamiChangesText(changes: readonly TsunamiCoastChange[], grade: TsunamiGrade): string {
+  if (changes.length === 0) return `${tsunamiGradeLabel(grade)}に引き上げ`;
+  const shown = changes
+    .slice(0, CHANGES_SHOWN)
+    .map(
+      ({ areaName, from, to }) =>
+        `${areaName} ${tsunamiGradeLabel(to)}（${from === "none" ? "追加" : `${tsunamiGradeLabel(from)}から引き上げ`}）`,
+    )
+    .join("、");
+  const rest = changes.length - CHANGES_SHOWN;
+  return rest > 0 ? `${shown} 他${rest}地域` : shown;
+}
+
 function tsunamiGradeWanted(grade: TsunamiGrade, settings: NotificationSettings): boolean {
   const notify = grade === "tsunami_advisory" ? settings.notifyTsunami : settings.notifyMajorTsunami;
   return notify || settings.tsunamiAlertSoundEnabled;
@@ -231,11 +268,17 @@ function tsunamiGradeWanted(grade: TsunamiGrade, settings: NotificationSettings)
 export function buildTsunamiCandidate(
   tsunami: TsunamiStatus | null | undefined,
   settings: NotificationSettings,
+  previous: TsunamiStatus | null = null,
 ): NotificationCandidate | null {
   if (!tsunami || tsunami.isActive !== true || !isActiveTsunamiGrade(tsunami.grade)) return null;
   const { grade } = tsunami;
   if (!tsunamiGradeWanted(grade, settings)) return null;
   const severity = TSUNAMI_SEVERITY[grade] ?? "warning";
+  const escalation = tsunamiEscalation(previous, tsunami);
+  const opening =
+    escalation?.followsActive === true
+      ? `津波警報・注意報が更新されました。${tsunamiChangesText(escalation.changes, grade)}。詳細を確認してください。`
+      : "津波警報・注意報が発表されています。詳細を確認してください。";
   return {
     id: `notify-tsunami-${tsunami.id}`,
     dedupeKey: `tsunami:${tsunami.id}:${grade}:${tsunamiAreaKey(tsunami.targetAreas)}`,
@@ -245,7 +288,7 @@ export function buildTsunamiCandidate(
     soundPolicy: "tsunami_forced",
     speechText: null,
     title: "Tremora：津波情報",
-    body: `津波警報・注意報が発表されています。詳細を確認してください。\n${tsunamiAreaSummary(tsunami.targetAreas)}`,
+    body: `${opening}\n${tsunamiAreaSummary(tsunami.targetAreas)}`,
     occurredAt: tsunami.announcedAt,
     source: tsunami.source,
     relatedEventId: tsunami.id,
@@ -325,7 +368,8 @@ export function buildVibrationCandidate(
 /**
  * At most four candidates, in delivery order: the tsunami bulletin, the
  * newest domestic record, the shaking it causes at home, the first overseas
- * earthquake of M6 or more.
+ * earthquake of M6 or more. With the previous bulletin given, a bulletin that
+ * raises it says what it raised.
  */
 export function buildNotificationCandidates(
   earthquakes: readonly EarthquakeEvent[],
@@ -333,12 +377,13 @@ export function buildNotificationCandidates(
   worldEarthquakes: readonly WorldEarthquake[],
   settings: NotificationSettings,
   home: HomeLocation | null | undefined,
+  previousTsunami: TsunamiStatus | null = null,
 ): NotificationCandidate[] {
   const newest = earthquakes[0];
   // Only the first M6 record is looked at, even when it then fails a higher threshold.
   const world = worldEarthquakes.find((quake) => finiteOr(quake.magnitude, 0) >= ALERT_THRESHOLDS.worldMagnitude);
   return [
-    buildTsunamiCandidate(tsunami, settings),
+    buildTsunamiCandidate(tsunami, settings, previousTsunami),
     buildEarthquakeCandidate(newest, settings, home),
     buildVibrationCandidate(newest, settings, home),
     buildWorldEarthquakeCandidate(world, settings),

@@ -160,6 +160,8 @@ describe("startup scenarios", () => {
       "realtime-notification-dispatched",
       "p2p-userquake-9611-injected",
       "p2p-userquake-notification-judgment",
+      // The JMA report joining the detection is announced as the report it is.
+      "realtime-notification-dispatched",
       "p2p-userquake-551-injected",
       "p2p-userquake-summary",
     ]);
@@ -168,12 +170,13 @@ describe("startup scenarios", () => {
       561, 9611, 9611,
     ]);
     expect(selected).toEqual(["test-p2p-userquake-9611"]);
-    // The JMA report joining the announced detection renames its place: not announced again.
+    // The JMA report joining the announced detection renames its place: no second peer notice.
     expect(last(lines)).toMatchObject({
       stage: "p2p-userquake-summary",
-      notificationJudgmentDispatchCount: 1,
+      notificationJudgmentDispatchCount: 2,
       notificationCount: 1,
       doubleNotification: false,
+      reportNotificationCount: 1,
       testStartedKey: "test-p2p-userquake-started",
     });
   });

@@ -264,16 +264,25 @@ export class StartupScenarios {
       [
         8000,
         this.summary(() => {
+          // The JMA report that joins the detection is announced as a report; only a second
+          // peer notice would be a double.
+          const isPeerNotice = (entry: NotificationHistoryEntry) => entry.dedupeKey.startsWith(`${USERQUAKE_MARK}:`);
+          const history = this.deps.history();
           const count = countHistoryEntries(
-            this.deps.history(),
+            history.filter(isPeerNotice),
             [USERQUAKE_IDS.evaluation, USERQUAKE_IDS.report],
             USERQUAKE_MARK,
           );
+          const reports = history.filter(
+            (entry) =>
+              !isPeerNotice(entry) && entry.type === "earthquake" && entry.relatedEventId === USERQUAKE_IDS.evaluation,
+          ).length;
           line("p2p-userquake-summary", {
             stage: "p2p-userquake-summary",
             notificationJudgmentDispatchCount: dispatched,
             notificationCount: count,
             doubleNotification: count > 1,
+            reportNotificationCount: reports,
             testStartedKey: USERQUAKE_STARTED_KEY,
           });
           restoreLog();

@@ -91,6 +91,11 @@ export interface EarthquakeFeedSnapshot {
   earthquakes: readonly EarthquakeEvent[];
   feedStatus: EarthquakeFeedStatus;
   dataMode: DataMode;
+  /**
+   * The service has answered a history read since live mode began (with records or an empty
+   * list); always true in dummy mode. What the first read brings is the start, not news.
+   */
+  historyRead: boolean;
 }
 
 export type EarthquakeFeedListener = (snapshot: EarthquakeFeedSnapshot) => void;
@@ -165,6 +170,7 @@ export class EarthquakeFeed {
       earthquakes: initial,
       feedStatus: { ...status, isStale: isStaleAt(status, this.clock.now()) },
       dataMode: this.mode,
+      historyRead: this.mode === "dummy",
     };
   }
 
@@ -204,6 +210,7 @@ export class EarthquakeFeed {
         earthquakes: DEMO_EARTHQUAKES,
         status: earthquakeFeedStatus("dummy", { lastFetchedAt: DEMO_MONITOR_STATUS.lastFetchedAt }),
         dataMode: "dummy",
+        historyRead: true,
       });
       return;
     }
@@ -211,6 +218,7 @@ export class EarthquakeFeed {
       earthquakes: [],
       status: { dataMode: "live", sourceLabel: LIVE_SOURCE_LABEL },
       dataMode: "live",
+      historyRead: false,
     });
     if (this.running) this.enterLive();
   }
@@ -235,6 +243,7 @@ export class EarthquakeFeed {
     earthquakes?: readonly EarthquakeEvent[];
     status?: Partial<EarthquakeFeedStatus>;
     dataMode?: DataMode;
+    historyRead?: boolean;
   }): void {
     const previous = this.snapshot;
     const earthquakes = change.earthquakes ?? previous.earthquakes;
@@ -248,8 +257,14 @@ export class EarthquakeFeed {
       (key) => merged[key] !== previous.feedStatus[key],
     );
     const dataMode = change.dataMode ?? previous.dataMode;
-    if (!statusChanged && earthquakes === previous.earthquakes && dataMode === previous.dataMode) return;
-    this.snapshot = { earthquakes, feedStatus: statusChanged ? merged : previous.feedStatus, dataMode };
+    const historyRead = change.historyRead ?? previous.historyRead;
+    const same =
+      !statusChanged &&
+      earthquakes === previous.earthquakes &&
+      dataMode === previous.dataMode &&
+      historyRead === previous.historyRead;
+    if (same) return;
+    this.snapshot = { earthquakes, feedStatus: statusChanged ? merged : previous.feedStatus, dataMode, historyRead };
     this.listeners.notify(this.snapshot);
   }
 
@@ -444,8 +459,10 @@ export class EarthquakeFeed {
   private receive(delivery: Delivery, status: DeliveryStatus): void {
     const { receivedAt, normalizedAt } = delivery.stamp;
     logEarthquakeFeedStage("arrived", delivery, receivedAt);
+    // Published with what it brought, so a reader sees the first read and its records at once.
+    const historyRead = delivery.source === "history" ? true : undefined;
     if (delivery.records.length === 0) {
-      if (status.empty) this.publish({ status: status.empty });
+      if (status.empty) this.publish({ status: status.empty, historyRead });
       return;
     }
     logEarthquakeFeedStage("normalized", delivery, normalizedAt ?? receivedAt);
@@ -454,7 +471,11 @@ export class EarthquakeFeed {
     logEarthquakeFeedStage("reflected", { ...delivery, records }, reflected);
     // The merge folds in order: oldest first, so that each later report updates the one before.
     const oldestFirst = [...records].reverse();
-    this.publish({ earthquakes: this.mergeIntoList(oldestFirst), status: status.reflected(reflected, records) });
+    this.publish({
+      earthquakes: this.mergeIntoList(oldestFirst),
+      status: status.reflected(reflected, records),
+      historyRead,
+    });
   }
 
   /** The merge, computed from the list as it is now. */

@@ -223,7 +223,9 @@ describe("normalizeTsunamiItems", () => {
 
     const bare = normalizeTsunamiItems([{ code: 552 }], NOW);
     expect(Date.parse(bare.announcedAt)).toBe(NOW);
-    expect(bare.id).toBe(`p2p-tsunami-${bare.announcedAt}`);
+    // Named by its content, not by the poll: the same item polled again is the same bulletin.
+    expect(normalizeTsunamiItems([{ code: 552 }], NOW + 30_000).id).toBe(bare.id);
+    expect(normalizeTsunamiItems([{ code: 552, cancelled: true }], NOW).id).not.toBe(bare.id);
   });
 
   it("takes every recorded bulletin, alone and together, without error", () => {

@@ -161,6 +161,25 @@ function newestBulletin(items: readonly unknown[]): LooseObject | null {
   return newest;
 }
 
+/** FNV-1a over UTF-16 code units: a short, stable name for a text. */
+function textHash(text: string): string {
+  let hash = 0x811c9dc5;
+  for (let index = 0; index < text.length; index += 1) {
+    hash ^= text.charCodeAt(index);
+    hash = Math.imul(hash, 0x01000193) >>> 0;
+  }
+  return hash.toString(16).padStart(8, "0");
+}
+
+/**
+ * An item without an id is named by what it says, never by when it was polled:
+ * the same bulletin read on every poll must stay one bulletin.
+ */
+function contentId(item: LooseObject): string {
+  const areas = Array.isArray(item.areas) ? item.areas : [];
+  return `p2p-tsunami-${textHash(JSON.stringify([item.cancelled === true, issuedAt(item), areas]))}`;
+}
+
 /** The bulletin in force according to these history items: the newest 552 item, or none. */
 export function normalizeTsunamiItems(
   items: readonly P2PQuakeItem[] | readonly unknown[],
@@ -180,7 +199,7 @@ export function normalizeTsunamiItems(
     : highestGrade(areas.map((area) => tsunamiAreaGrade(asObject(area)?.grade, false)));
   const { headline, actionMessage } = BULLETIN_TEXTS[grade];
   return {
-    id: trimmedText(item.id) ?? `p2p-tsunami-${announcedAt}`,
+    id: trimmedText(item.id) ?? contentId(item),
     source: "p2p_quake",
     announcedAt,
     updatedAt,

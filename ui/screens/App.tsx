@@ -4,6 +4,7 @@
 
 import { useMemo, useState } from "react";
 import { AlertController } from "../alerting/alertController";
+import { DispatchMemory } from "../alerting/dispatchMemory";
 import { EarthquakeFeed } from "../feeds/earthquakeFeed";
 import { TsunamiFeed } from "../feeds/tsunamiFeed";
 import { WorldFeed } from "../feeds/worldFeed";
@@ -62,7 +63,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const { settings, restoreStatus, saveStatus, statusMessage } = useSettingsState(store);
   const [tsunamiFeed] = useState(() => new TsunamiFeed({ dataMode: feed.getSnapshot().dataMode }));
   const [worldFeed] = useState(() => new WorldFeed({ dataMode: feed.getSnapshot().dataMode }));
-  const [alertController] = useState(() => new AlertController());
+  const [alertController] = useState(() => new AlertController({ dispatchMemory: new DispatchMemory() }));
   const { earthquakes, feedStatus, dataMode } = useEarthquakeFeed(feed);
   const { tsunami, tsunamiStatus } = useTsunamiFeed(tsunamiFeed);
   const { worldEarthquakes, worldStatus, latestSignificantEvent } = useWorldFeed(worldFeed);
@@ -112,7 +113,12 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
       onNotificationSettingsChange: store.setNotificationSettings,
     },
   );
-  const tsunamiDetail = useTsunamiPopup(tsunami, tsunamiAlertActive, alertController.recordSystemHistory);
+  const tsunamiDetail = useTsunamiPopup(
+    tsunami,
+    tsunamiAlertActive,
+    alertController.recordSystemHistory,
+    !isTsunamiUnknown(tsunamiStatus),
+  );
   const clearedTsunami = useClearedTsunamiNotice(tsunami);
   const tickerWorldEvent = useOverseasNotice(latestSignificantEvent);
   useRealtimeMetrics(selectedEarthquake, selectedLocation);

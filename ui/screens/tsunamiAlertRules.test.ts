@@ -19,6 +19,17 @@ const live = (change: Partial<TsunamiStatus>): TsunamiStatus => ({
   ...change,
 });
 
+const [firstArea] = advisory.targetAreas;
+const raised = live({
+  id: "tsunami-live-2",
+  grade: "tsunami_warning",
+  targetAreas: [{ ...firstArea, grade: "tsunami_warning" }, ...advisory.targetAreas.slice(1)],
+});
+const added = live({
+  id: "tsunami-live-3",
+  targetAreas: [...advisory.targetAreas, { ...firstArea, areaName: "伊豆諸島" }],
+});
+
 /** Runs the check over successive bulletins, the alert flag derived as the root derives it. */
 function opens(...bulletins: (TsunamiStatus | null)[]): boolean[] {
   let memory: TsunamiPopupMemory = INITIAL_TSUNAMI_POPUP_MEMORY;
@@ -40,12 +51,13 @@ describe("tsunami popup", () => {
       [false, true, false],
     ],
     [
-      "a new announcedAt opens again",
-      [null, live({}), live({ announcedAt: "2026-06-08T10:05:00+09:00" })],
-      [false, true, true],
+      "a re-issue with the same grades on the same coasts does not open again",
+      [null, live({}), live({ id: "tsunami-live-2", announcedAt: "2026-06-08T10:05:00+09:00" })],
+      [false, true, false],
     ],
-    ["a higher grade opens again", [null, live({}), live({ grade: "tsunami_warning" })], [false, true, true]],
-    ["the first live poll after the demo baseline opens", [advisory, live({})], [false, true]],
+    ["a higher grade opens again", [null, live({}), raised], [false, true, true]],
+    ["a coast added opens again", [null, live({}), added], [false, true, true]],
+    ["the first live poll after the demo is a baseline too", [advisory, live({}), raised], [false, false, true]],
     ["an inactive record never opens", [null, live({ isActive: false })], [false, false]],
     ["an active flag on a quiet grade never opens", [null, live({ grade: "forecast" })], [false, false]],
     [
@@ -55,6 +67,14 @@ describe("tsunami popup", () => {
     ],
   ])("%s", (_name, bulletins, expected) => {
     expect(opens(...bulletins)).toEqual(expected);
+  });
+
+  it("waits for the feed's first read: the bulletin in force then is the baseline", () => {
+    const step = (memory: TsunamiPopupMemory, bulletin: TsunamiStatus, ready: boolean) =>
+      tsunamiPopupStep(memory, bulletin, isTsunamiAlertActive(bulletin), ready);
+    const placeholder = step(INITIAL_TSUNAMI_POPUP_MEMORY, DEMO_TSUNAMI_BULLETINS.normal, false);
+    const firstRead = step(placeholder.memory, live({}), true);
+    expect([placeholder.open, firstRead.open, step(firstRead.memory, raised, true).open]).toEqual([false, false, true]);
   });
 
   it("records the opening with the bulletin's texts and a grade severity", () => {

@@ -45,9 +45,22 @@ function setup() {
   const { channels, popups } = recordingChannels(() => NOW);
   const controller = new AlertController({ now: () => NOW, channels });
   const feeds = {
-    earthquakes: new Publisher({ earthquakes: [], dataMode: "live" } as unknown as EarthquakeFeedSnapshot),
-    tsunami: new Publisher({ tsunami: noTsunamiBulletin(NOW), dummyScenario: "advisory" } as TsunamiFeedSnapshot),
-    world: new Publisher({ worldEarthquakes: [] } as unknown as WorldFeedSnapshot),
+    // Every feed has read the service once.
+    earthquakes: new Publisher({
+      earthquakes: [],
+      dataMode: "live",
+      historyRead: true,
+    } as unknown as EarthquakeFeedSnapshot),
+    tsunami: new Publisher({
+      tsunami: noTsunamiBulletin(NOW),
+      dummyScenario: "advisory",
+      tsunamiStatus: { dataMode: "live", lastSuccessfulFetchedAt: utcStamp(NOW) },
+    } as TsunamiFeedSnapshot),
+    world: new Publisher({
+      worldEarthquakes: [],
+      dataMode: "live",
+      worldStatus: { lastSuccessfulFetchedAt: utcStamp(NOW) },
+    } as unknown as WorldFeedSnapshot),
   };
   const settings: AlertSettingsInputs = {
     displayMode: "normal",

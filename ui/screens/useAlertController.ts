@@ -1,5 +1,6 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
-import type { AlertController, AlertControllerSnapshot, AlertInputs } from "../alerting/alertController";
+import type { AlertController, AlertControllerSnapshot } from "../alerting/alertController";
+import { alertInputsFromFeeds, type AlertSettingsInputs } from "../alerting/alertInputs";
 import type { EarthquakeFeedSnapshot } from "../feeds/earthquakeFeed";
 import type { TsunamiFeedSnapshot } from "../feeds/tsunamiFeed";
 import type { WorldFeedSnapshot } from "../feeds/worldFeed";
@@ -15,25 +16,6 @@ export interface AlertFeeds {
   world: Published<WorldFeedSnapshot>;
 }
 
-/** The inputs that come from the settings rather than from the feeds. */
-export type AlertSettingsInputs = Pick<
-  AlertInputs,
-  "displayMode" | "homeLocation" | "notificationSettings" | "onNotificationSettingsChange"
->;
-
-function currentInputs(feeds: AlertFeeds, settings: AlertSettingsInputs): AlertInputs {
-  const earthquakes = feeds.earthquakes.getSnapshot();
-  const tsunami = feeds.tsunami.getSnapshot();
-  return {
-    earthquakes: earthquakes.earthquakes,
-    tsunami: tsunami.tsunami,
-    worldEarthquakes: feeds.world.getSnapshot().worldEarthquakes,
-    dataMode: earthquakes.dataMode,
-    dummyScenario: tsunami.dummyScenario,
-    ...settings,
-  };
-}
-
 /**
  * Runs the alert controller while the root is mounted. It hears every
  * publication of the feeds as it happens, not at the next render: two socket
@@ -41,6 +23,19 @@ function currentInputs(feeds: AlertFeeds, settings: AlertSettingsInputs): AlertI
  * announcement would wait for the screen to be drawn. Returns what the
  * controller publishes (history, last notification, error, delay).
  */
+function currentInputs(feeds: AlertFeeds, settings: AlertSettingsInputs) {
+  return alertInputsFromFeeds(
+    {
+      earthquakes: feeds.earthquakes.getSnapshot(),
+      tsunami: feeds.tsunami.getSnapshot(),
+      world: feeds.world.getSnapshot(),
+    },
+    settings,
+  );
+}
+
+export type { AlertSettingsInputs };
+
 export function useAlertController(
   controller: AlertController,
   feeds: AlertFeeds,

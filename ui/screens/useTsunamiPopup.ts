@@ -5,23 +5,25 @@ import { INITIAL_TSUNAMI_POPUP_MEMORY, tsunamiPopupStep, type SystemHistoryEntry
 export type RecordSystemHistory = (title: string, body: string, severity: SystemHistoryEntry["severity"]) => void;
 
 /**
- * Opens the tsunami detail window once for each new bulletin in force and
- * notes the opening in the notification history. It stays open until closed.
+ * Opens the tsunami detail window once for each bulletin that raises a coast
+ * or adds one, and notes the opening in the notification history. It stays
+ * open until closed. `ready`: the feed has read the service at least once.
  */
 export function useTsunamiPopup(
   feedTsunami: TsunamiStatus | null,
   alertActive: boolean,
   recordSystemHistory: RecordSystemHistory | null,
+  ready = true,
 ): { open: boolean; show: () => void; close: () => void } {
   const memory = useRef(INITIAL_TSUNAMI_POPUP_MEMORY);
   const record = useRef(recordSystemHistory);
   record.current = recordSystemHistory;
   const [open, setOpen] = useState(false);
 
-  const { id, grade, announcedAt, headline, actionMessage } = feedTsunami ?? {};
+  const { id, grade, announcedAt, headline, actionMessage, targetAreas } = feedTsunami ?? {};
   useEffect(
     function checkTsunamiPopup() {
-      const step = tsunamiPopupStep(memory.current, feedTsunami, alertActive);
+      const step = tsunamiPopupStep(memory.current, feedTsunami, alertActive, ready);
       memory.current = step.memory;
       if (!step.open) return;
       setOpen(true);
@@ -29,7 +31,7 @@ export function useTsunamiPopup(
         record.current?.(step.historyEntry.title, step.historyEntry.body, step.historyEntry.severity);
     },
     // The whole record is read, but only these fields decide whether the check runs.
-    [alertActive, id, grade, announcedAt, headline, actionMessage],
+    [alertActive, ready, id, grade, announcedAt, headline, actionMessage, targetAreas],
   );
 
   // The user may open it again after closing it, for whatever bulletin is shown.

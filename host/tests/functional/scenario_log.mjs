@@ -171,9 +171,9 @@ switch (scenario) {
     const raw551 = between("p2p-userquake-9611-injected", "p2p-userquake-551-injected").filter((line) => line.step === "p2pquake-ws-raw-code");
     same(raw551.map((line) => line.code), [551], "raw line of the 551 item");
     summary = only("p2p-userquake-summary");
-    same(Object.keys(summary).slice(3), ["stage", "notificationJudgmentDispatchCount", "notificationCount", "doubleNotification", "testStartedKey"], "summary keys");
-    // The JMA report joining the announced evaluation is not announced again.
-    same(pick(summary, ["stage", "notificationJudgmentDispatchCount", "notificationCount", "doubleNotification", "testStartedKey"]), { stage: "p2p-userquake-summary", notificationJudgmentDispatchCount: 1, notificationCount: 1, doubleNotification: false, testStartedKey: "test-p2p-userquake-started" }, "summary");
+    same(Object.keys(summary).slice(3), ["stage", "notificationJudgmentDispatchCount", "notificationCount", "doubleNotification", "reportNotificationCount", "testStartedKey"], "summary keys");
+    // The JMA report joining the announced evaluation brings no second peer notice; it is announced as a report.
+    same(pick(summary, ["stage", "notificationJudgmentDispatchCount", "notificationCount", "doubleNotification", "reportNotificationCount", "testStartedKey"]), { stage: "p2p-userquake-summary", notificationJudgmentDispatchCount: 2, notificationCount: 1, doubleNotification: false, reportNotificationCount: 1, testStartedKey: "test-p2p-userquake-started" }, "summary");
     break;
   }
 
