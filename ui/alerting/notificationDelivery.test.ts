@@ -298,8 +298,8 @@ function fakeHost(answers: { granted?: boolean; request?: Promise<unknown>; noti
       calls.push(["request"]);
       return answers.request ?? Promise.resolve("granted");
     },
-    notify: (title, body, requireInteraction) => {
-      calls.push(["notify", title, body, requireInteraction]);
+    notify: (title, body, requireInteraction, eventId) => {
+      calls.push(["notify", title, body, requireInteraction, eventId]);
       return answers.notify ? answers.notify() : Promise.resolve(null);
     },
   };
@@ -342,7 +342,7 @@ describe("PopupChannel", () => {
       ["notify", false],
       ["notify", true],
     ]);
-    expect(calls[1]).toEqual(["notify", tsunami.title, tsunami.body, true]);
+    expect(calls[1]).toEqual(["notify", tsunami.title, tsunami.body, true, ADVISORY.id]);
   });
 
   it("a host that does not answer the permission request in 2.5 s hands over to the page", async () => {
@@ -376,7 +376,18 @@ describe("PopupChannel", () => {
       null,
       "デスクトップ通知: no daemon",
     ],
-    ["a host that refuses, page denied", refusingHost(), fakePage("denied"), POPUP_MESSAGES.pageDenied],
+    [
+      "a host that refuses, page denied",
+      refusingHost(),
+      fakePage("denied"),
+      `${POPUP_MESSAGES.hostNotPermitted} / ${POPUP_MESSAGES.pageDenied}`,
+    ],
+    [
+      "no daemon, page denied",
+      fakeHost({ notify: () => Promise.reject(new Error("org.freedesktop.Notifications is not available")) }).host,
+      fakePage("denied"),
+      `デスクトップ通知: org.freedesktop.Notifications is not available / ${POPUP_MESSAGES.pageDenied}`,
+    ],
     ["page still undecided after asking", null, fakePage("default"), POPUP_MESSAGES.pageUndecided],
     [
       "both throw without a message",
@@ -389,6 +400,50 @@ describe("PopupChannel", () => {
     const result = popup.showPopup(reportCandidate("jma-2"), settings());
     await vi.advanceTimersByTimeAsync(3000);
     expect(await result).toEqual(failed(message));
+  });
+
+  it("a notify the desktop rejects is not sent: the page is tried, and the host's reason kept", async () => {
+    const reason = "org.freedesktop.Notifications did not answer within 5 s";
+    const { host, calls } = fakeHost({ notify: () => Promise.reject(new Error(reason)) });
+    const shown: unknown[][] = [];
+    const candidate = eewCandidate();
+    const granted = new PopupChannel(() => ({ host, page: fakePage("granted", undefined, shown) }));
+    expect(await granted.showPopup(candidate, settings())).toEqual(SENT);
+    expect(calls.at(-1)).toEqual(["notify", candidate.title, candidate.body, true, candidate.relatedEventId]);
+    expect(shown).toEqual([[candidate.title, { body: candidate.body, requireInteraction: true }]]);
+    expect(console.warn).toHaveBeenCalledWith(`[notification] ${POPUP_MESSAGES.hostError}${reason}`);
+
+    const Page = fakePage("default", Promise.resolve("denied"));
+    const refused = new PopupChannel(() => ({ host, page: Page }));
+    expect(await refused.showPopup(candidate, settings())).toEqual(
+      failed(`${POPUP_MESSAGES.hostError}${reason} / ${POPUP_MESSAGES.pageDenied}`),
+    );
+    expect(Page.requestPermission).toHaveBeenCalledTimes(1);
+  });
+
+  it("inside the host, notify goes over the bridge with the event id and nothing falls back to the host's own Notification", async () => {
+    const invoke = vi.fn(async (command: string) => {
+      if (command === "notification_notify") throw new Error("org.freedesktop.Notifications is not available");
+      return command === "notification_permission_query" ? true : null;
+    });
+    const HostShim = vi.fn();
+    vi.stubGlobal("window", { __TREMORA_HOST__: { invoke } });
+    vi.stubGlobal("Notification", Object.assign(HostShim, { permission: "granted" }));
+    try {
+      const candidate = eewCandidate();
+      expect(await new PopupChannel().showPopup(candidate, settings())).toEqual(
+        failed("デスクトップ通知: org.freedesktop.Notifications is not available"),
+      );
+      expect(invoke).toHaveBeenLastCalledWith("notification_notify", {
+        title: candidate.title,
+        body: candidate.body,
+        requireInteraction: true,
+        eventId: candidate.relatedEventId,
+      });
+      expect(HostShim).not.toHaveBeenCalled();
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("asks an undecided page again on every popup, each time bounded", async () => {

@@ -49,7 +49,11 @@ export interface HostNotifications {
   isPermissionGranted(): Promise<boolean>;
   /** Resolves with "granted", "denied" or another answer. */
   requestPermission(): Promise<unknown>;
-  notify(title: string, body: string, requireInteraction: boolean): Promise<unknown>;
+  /**
+   * Resolves once the desktop has taken the popup, rejects with the reason it
+   * did not. `eventId` comes back with the host's "notification activated" event.
+   */
+  notify(title: string, body: string, requireInteraction: boolean, eventId: string | null): Promise<unknown>;
 }
 
 /** The part of the web page Notification API the popup uses. */
@@ -70,14 +74,17 @@ function bridgeNotifications(): HostNotifications | null {
   return {
     isPermissionGranted: async () => (await bridge.invoke(HostCommand.notificationPermissionQuery)) === true,
     requestPermission: () => bridge.invoke(HostCommand.notificationRequestPermission),
-    notify: (title, body, requireInteraction) =>
-      bridge.invoke(HostCommand.notificationNotify, { title, body, requireInteraction }),
+    notify: (title, body, requireInteraction, eventId) =>
+      bridge.invoke(HostCommand.notificationNotify, { title, body, requireInteraction, eventId }),
   };
 }
 
 export function pageFacilities(): PopupFacilities {
-  const Page = (globalThis as { Notification?: PageNotifications }).Notification;
-  return { host: bridgeNotifications(), page: typeof Page === "function" ? Page : null };
+  const host = bridgeNotifications();
+  // Inside the host, window.Notification is the host's own (page_host.js):
+  // falling back to it would only send the failed notification again.
+  const Page = host ? undefined : (globalThis as { Notification?: PageNotifications }).Notification;
+  return { host, page: typeof Page === "function" ? Page : null };
 }
 
 function messageOf(error: unknown): string {
@@ -124,7 +131,7 @@ export class PopupChannel {
           (await withinPermissionWait(host.requestPermission(), "denied")) === "granted";
         if (granted) {
           this.hostGranted = true;
-          await host.notify(candidate.title, candidate.body, interaction);
+          await host.notify(candidate.title, candidate.body, interaction, candidate.relatedEventId);
           return SENT;
         }
         hostText = POPUP_MESSAGES.hostNotPermitted;
@@ -143,7 +150,8 @@ export class PopupChannel {
       }
       const text = permission === "denied" ? POPUP_MESSAGES.pageDenied : POPUP_MESSAGES.pageUndecided;
       warn(text);
-      return failed(text);
+      // The host's reason first: it is why the page was asked at all.
+      return failed(joinErrors(hostText, text) as string);
     } catch (error) {
       return failed(joinErrors(hostText, POPUP_MESSAGES.pageError + messageOf(error)) as string);
     }

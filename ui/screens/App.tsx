@@ -40,6 +40,7 @@ import {
 import { useAssistCollapse } from "./useAssistCollapse";
 import { useAutoSelection } from "./useAutoSelection";
 import { useMagnitudeFlash } from "./useMagnitudeFlash";
+import { useNotificationActivation } from "./useNotificationActivation";
 import { useEarthquakeFeed, useSettingsState, useTsunamiFeed, useWorldFeed } from "./useOwnedStores";
 import { useRealtimeMetrics } from "./useRealtimeMetrics";
 import { useReproductionTests } from "./useReproductionTests";
@@ -119,6 +120,13 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
     alertController.recordSystemHistory,
     !isTsunamiUnknown(tsunamiStatus),
   );
+  useNotificationActivation({
+    earthquakes: shownEarthquakes,
+    selectedId,
+    tsunami,
+    selectEarthquake: select,
+    showTsunami: tsunamiDetail.show,
+  });
   const clearedTsunami = useClearedTsunamiNotice(tsunami);
   const tickerWorldEvent = useOverseasNotice(latestSignificantEvent);
   useRealtimeMetrics(selectedEarthquake, selectedLocation);
