@@ -35,6 +35,8 @@ cp "$TREMORA_APP" "$WORK/tremora"
 
 monitor_log="$WORK/dbus-monitor.log"
 watch_notifications "$monitor_log"
+# A desktop's daemon takes each Notify, as on a real session.
+start_notification_daemon "$WORK/notifications.jsonl"
 # A sound server, so that alarms and speech really play out (its recording is not read).
 record_sound_output
 

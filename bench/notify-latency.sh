@@ -25,6 +25,8 @@ source "$TREMORA_FUNCTIONAL_LIB"
 repo="$(cd "$(dirname "$TREMORA_FUNCTIONAL_LIB")/../../.." && pwd)"
 monitor_log="$WORK/dbus-monitor.log"
 watch_notifications "$monitor_log"
+# A desktop's daemon takes each Notify, as on a real session.
+start_notification_daemon "$WORK/notifications.jsonl"
 
 read -r items spacing <<<"$TREMORA_BENCH_ARGS"
 node "$repo/bench/notify-latency.mjs" "$TREMORA_APP" "$monitor_log" "$WORK/app.log" "$items" "$spacing"

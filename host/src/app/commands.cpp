@@ -33,12 +33,18 @@ void add_application_commands(bridge::Dispatcher& dispatcher, platform::Host& ho
   // This host shows notifications without asking the user.
   dispatcher.add(command::kNotificationPermissionQuery, [](const json&) { return json(true); });
   dispatcher.add(command::kNotificationRequestPermission, [](const json&) { return json("granted"); });
-  dispatcher.add(command::kNotificationNotify, [&host](const json& args) {
+  // Answers once the desktop has: the page's history says whether the popup
+  // really went out, and why not.
+  dispatcher.add_async(command::kNotificationNotify, [&host](const json& args, bridge::Dispatcher::Completion done) {
     // The page asks for requireInteraction on "critical"/"danger" alerts.
     const bool urgent = optional_bool_arg(args, "requireInteraction", false);
-    host.notify(string_arg(args, "title"), optional_string_arg(args, "body", ""),
-                urgent ? platform::Urgency::critical : platform::Urgency::normal);
-    return json(nullptr);
+    platform::NotificationRequest request{string_arg(args, "title"), optional_string_arg(args, "body", ""),
+                                          urgent ? platform::Urgency::critical : platform::Urgency::normal,
+                                          optional_string_arg(args, "eventId", "")};
+    host.notify(request, [done](const std::optional<std::string>& failure) {
+      if (failure) done.reject(*failure);
+      else done.resolve(nullptr);
+    });
   });
   dispatcher.add(command::kOpenUrl, [&host](const json& args) {
     host.open_url(string_arg(args, "url"));

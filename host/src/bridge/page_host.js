@@ -7,6 +7,8 @@
 //
 // Installs:
 // - window.__TREMORA_HOST__.invoke(command, args): a promise per call;
+// - window.__TREMORA_HOST__.emit(name, detail): how the host tells the page
+//   something (a "tremora:<name>" CustomEvent on window);
 // - window.Notification routed to the host's notification operations;
 // - a click listener that hands outside links to the system's handler.
 (function installTremoraHost(window, transport) {
@@ -40,8 +42,18 @@
     });
   }
 
+  // ---- events from the host -----------------------------------------------
+
+  // Captured now, so a page script cannot redirect what the host sends.
+  const CustomEvent = window.CustomEvent;
+  const dispatch = window.dispatchEvent.bind(window);
+
+  function emit(name, detail) {
+    dispatch(new CustomEvent("tremora:" + String(name), { detail: Object.freeze(detail === undefined ? null : detail) }));
+  }
+
   Object.defineProperty(window, "__TREMORA_HOST__", {
-    value: Object.freeze({ invoke }),
+    value: Object.freeze({ invoke, emit }),
     enumerable: false,
     writable: false,
     configurable: false,

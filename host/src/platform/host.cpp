@@ -54,8 +54,12 @@ void Host::set_min_size(long long width, long long height) {
   set_min_size_impl(w, h);
 }
 
-void Host::notify(const std::string& title, const std::string& body, Urgency urgency) {
-  notify_impl(title, body, urgency);
+void Host::notify(const NotificationRequest& request, NotifyDone done) {
+  if (!done) throw std::invalid_argument("a notification needs a completion");
+  if (request.event_id.size() > kMaxEventIdBytes) {
+    throw bridge::CommandError("event id longer than " + std::to_string(kMaxEventIdBytes) + " bytes");
+  }
+  notify_impl(request, std::move(done));
 }
 
 void Host::run_child(const ChildProcess& child, ChildDone done) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,23 @@ using ReplyFunction = std::function<void(const std::string& reply)>;
 using MessageHandler = std::function<void(std::string_view request, ReplyFunction reply)>;
 
 enum class Urgency { normal, critical };
+
+// One desktop notification as the page asked for it.
+struct NotificationRequest {
+  std::string title;
+  std::string body;
+  Urgency urgency = Urgency::normal;
+  // The page's name for what was announced, handed back when the user
+  // activates the notification; empty when there is none.
+  std::string event_id;
+};
+
+// Runs once on the window thread: no failure text when the desktop took the
+// notification, otherwise why it did not.
+using NotifyDone = std::function<void(const std::optional<std::string>& failure)>;
+
+// Longest event id a notification carries; the page's ids are far shorter.
+inline constexpr std::size_t kMaxEventIdBytes = 256;
 
 // A program run with its arguments as given (never through a shell), standard
 // input from nowhere and standard output discarded.
@@ -83,7 +101,11 @@ class Host {
   void set_size(long long width, long long height);
   void set_min_size(long long width, long long height);
 
-  void notify(const std::string& title, const std::string& body, Urgency urgency);
+  // Hands the notification to the desktop and returns at once; `done` runs
+  // when the desktop has answered, or failed to within a few seconds. When the
+  // user activates it, the window comes to the front and the page gets the
+  // "notification-activated" event with the request's event id.
+  void notify(const NotificationRequest& request, NotifyDone done);
 
   // Starts a child process and returns at once; `done` runs once on the
   // window thread when the child has ended (at the latest at its time limit).
@@ -97,7 +119,7 @@ class Host {
   virtual int run_impl(const HostConfig& config, MessageHandler on_message) = 0;
   virtual void set_size_impl(int width, int height) = 0;
   virtual void set_min_size_impl(int width, int height) = 0;
-  virtual void notify_impl(const std::string& title, const std::string& body, Urgency urgency) = 0;
+  virtual void notify_impl(const NotificationRequest& request, NotifyDone done) = 0;
   virtual void run_child_impl(const ChildProcess& child, ChildDone done) = 0;
   virtual void open_url_impl(const std::string& url) = 0;
 };

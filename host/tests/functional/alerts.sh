@@ -6,64 +6,16 @@
 # dropped connection, announces nothing more.
 source "$TREMORA_FUNCTIONAL_LIB"
 
-repo="$(cd "$(dirname "$TREMORA_FUNCTIONAL_LIB")/../../.." && pwd)"
-
 # ---- observers: the notification bus and a private sound server
 monitor_log="$WORK/dbus-monitor.log"
 watch_notifications "$monitor_log"
+# A popup counts as sent only when a daemon took it.
+start_notification_daemon "$WORK/notifications.jsonl"
 
 record_sound_output
 
 # ---- the fake P2PQuake service, driven through its control API
 start_fake_p2pquake
-# control ACTION [FILE]: a POST to the fake service's control API, FILE as the body.
-control() {
-  node -e '
-    const [url, file] = process.argv.slice(1);
-    const body = file ? require("fs").readFileSync(file) : "";
-    fetch(url, { method: "POST", body }).then((r) => process.exit(r.ok ? 0 : 1), () => process.exit(1));
-  ' "$api/__control/$1" "${2:-}"
-}
-# count_requests KIND: the earthquake feed's history reads (the tsunami poll asks
-# for 552 alone), or the accepted socket upgrades, that the fake service has seen.
-count_requests() {
-  node -e '
-    const [url, kind] = process.argv.slice(1);
-    const counted = (r) => (kind === "websocket" ? r.accepted : r.query.codes.includes("551"));
-    fetch(url).then((r) => r.json()).then((all) => console.log(all.filter((r) => r.kind === kind && counted(r)).length));
-  ' "$api/__control/requests" "$1"
-}
-
-# start_monitoring: the application on the fake service, its socket open and the first read done.
-start_monitoring() {
-  local sockets histories
-  sockets=$(count_requests websocket)
-  histories=$(count_requests history)
-  start_app "$TREMORA_APP" --p2pquake-api "$api" --p2pquake-ws="$ws" --usgs http://127.0.0.1:65535 \
-    --geocoder http://127.0.0.1:65535 --tiles 'http://127.0.0.1:65535/{z}/{x}/{y}{r}.png'
-  socket_open() { [ "$(count_requests websocket)" -gt "$sockets" ] && [ "$(count_requests history)" -gt "$histories" ]; }
-  wait_for 120 "the page's socket and first history read" socket_open
-  # Let the first evaluation take its baseline.
-  sleep 2
-}
-
-# eew_item FILE ID: the recorded Soya EEW (forecast 5-) as event ID, moved to now so that it is fresh.
-eew_item() {
-  node --input-type=module -e '
-    import { readFileSync, writeFileSync } from "node:fs";
-    const [item] = JSON.parse(readFileSync(process.argv[1], "utf8"));
-    const jst = (ms) => new Date(ms + 9 * 3600e3).toISOString().slice(0, 19).replace("T", " ").replaceAll("-", "/");
-    const now = Date.now();
-    item.id = `${item.id}-${process.argv[3]}`;
-    item.issue.eventId = process.argv[3];
-    item.earthquake.originTime = jst(now - 15e3);
-    item.earthquake.arrivalTime = jst(now - 5e3);
-    item.issue.time = jst(now - 2e3);
-    item.time = jst(now);
-    writeFileSync(process.argv[2], JSON.stringify(item));
-  ' "$repo/tests/fixtures/p2pquake/p2pquake-556-eew-20220811-soya.json" "$1" "$2"
-}
-
 start_monitoring
 eew_item "$WORK/eew.json" first
 
@@ -74,12 +26,9 @@ control "push?copies=2" "$WORK/eew.json"
 notify_calls() { grep -c 'member=Notify' "$monitor_log" || true; }
 notified() { [ "$(notify_calls)" -ge 1 ]; }
 wait_for 60 "a Notify call" notified
-delivered() { grep -F '[notification] {"stage":"delivered"' "$APP_LOG" | sed 's/.*\[notification\] //'; }
-has_delivery() { [ -n "$(delivered)" ]; }
 wait_for 60 "the delivery's history entry" has_delivery
 entry=$(delivered | head -n1)
 echo "delivered: $entry"
-field() { node -e 'const v = JSON.parse(process.argv[1])[process.argv[2]]; console.log(typeof v === "string" ? v : JSON.stringify(v))' "$1" "$2"; }
 for channel in popupStatus soundStatus speechStatus; do
   [ "$(field "$entry" "$channel")" = sent ] || fail "$channel was $(field "$entry" "$channel"): $entry"
 done

@@ -56,6 +56,28 @@ watch_notifications() {
   wait_for 30 "dbus-monitor" grep -qs "NameAcquired\|NameLost" "$1"
 }
 
+# start_notification_daemon LOG [--silent]: our own notification daemon owns
+# org.freedesktop.Notifications (the application's notifications fail without
+# one); LOG gets a JSON line per Notify call. --silent: it never answers.
+# Sets `notification_daemon` (its pid). See notification_daemon.py.
+start_notification_daemon() {
+  local log=$1
+  shift
+  : >"$log"
+  /usr/bin/python3 "$(dirname "$TREMORA_FUNCTIONAL_LIB")/notification_daemon.py" "$log" "$@" \
+    2>>"$WORK/notification-daemon.err" &
+  notification_daemon=$!
+  background_pids+=($notification_daemon)
+  wait_for 30 "the notification daemon" grep -qs '"ready": true' "$log"
+}
+
+# daemon_act METHOD ID [ACTION]: the "user" acts on notification ID through the
+# test daemon (Invoke: ActionInvoked(ID, ACTION); Close: NotificationClosed).
+daemon_act() {
+  gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+    --method "dev.vellum.tremora.TestDaemon.$1" "${@:2}" >/dev/null
+}
+
 # Every outside service of the application at a closed local port (not one
 # that fetch() bans): a case never leaves the machine.
 OFFLINE_ENDPOINTS=(--p2pquake-api http://127.0.0.1:65535 --p2pquake-ws=ws://127.0.0.1:65535/v2/ws
@@ -73,6 +95,61 @@ start_fake_p2pquake() {
   api=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).apiBase)' "$WORK/fake.json")
   ws=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).wsUrl)' "$WORK/fake.json")
 }
+
+# ---- the fake P2PQuake service, driven through its control API (after start_fake_p2pquake)
+# control ACTION [FILE]: a POST to the fake service's control API, FILE as the body.
+control() {
+  node -e '
+    const [url, file] = process.argv.slice(1);
+    const body = file ? require("fs").readFileSync(file) : "";
+    fetch(url, { method: "POST", body }).then((r) => process.exit(r.ok ? 0 : 1), () => process.exit(1));
+  ' "$api/__control/$1" "${2:-}"
+}
+# count_requests KIND: the earthquake feed's history reads (the tsunami poll asks
+# for 552 alone), or the accepted socket upgrades, that the fake service has seen.
+count_requests() {
+  node -e '
+    const [url, kind] = process.argv.slice(1);
+    const counted = (r) => (kind === "websocket" ? r.accepted : r.query.codes.includes("551"));
+    fetch(url).then((r) => r.json()).then((all) => console.log(all.filter((r) => r.kind === kind && counted(r)).length));
+  ' "$api/__control/requests" "$1"
+}
+
+# start_monitoring: the application on the fake service, its socket open and the first read done.
+start_monitoring() {
+  local sockets histories
+  sockets=$(count_requests websocket)
+  histories=$(count_requests history)
+  start_app "$TREMORA_APP" --p2pquake-api "$api" --p2pquake-ws="$ws" --usgs http://127.0.0.1:65535 \
+    --geocoder http://127.0.0.1:65535 --tiles 'http://127.0.0.1:65535/{z}/{x}/{y}{r}.png'
+  socket_open() { [ "$(count_requests websocket)" -gt "$sockets" ] && [ "$(count_requests history)" -gt "$histories" ]; }
+  wait_for 120 "the page's socket and first history read" socket_open
+  # Let the first evaluation take its baseline.
+  sleep 2
+}
+
+# eew_item FILE ID: the recorded Soya EEW (forecast 5-) as event ID, moved to now so that it is fresh.
+eew_item() {
+  node --input-type=module -e '
+    import { readFileSync, writeFileSync } from "node:fs";
+    const [item] = JSON.parse(readFileSync(process.argv[1], "utf8"));
+    const jst = (ms) => new Date(ms + 9 * 3600e3).toISOString().slice(0, 19).replace("T", " ").replaceAll("-", "/");
+    const now = Date.now();
+    item.id = `${item.id}-${process.argv[3]}`;
+    item.issue.eventId = process.argv[3];
+    item.earthquake.originTime = jst(now - 15e3);
+    item.earthquake.arrivalTime = jst(now - 5e3);
+    item.issue.time = jst(now - 2e3);
+    item.time = jst(now);
+    writeFileSync(process.argv[2], JSON.stringify(item));
+  ' "$(dirname "$TREMORA_FUNCTIONAL_LIB")/../../../tests/fixtures/p2pquake/p2pquake-556-eew-20220811-soya.json" "$1" "$2"
+}
+
+# The page's history entries, one JSON object a line.
+delivered() { grep -F '[notification] {"stage":"delivered"' "$APP_LOG" | sed 's/.*\[notification\] //'; }
+has_delivery() { [ -n "$(delivered)" ]; }
+# field JSON KEY: one value of a JSON object, strings bare.
+field() { node -e 'const v = JSON.parse(process.argv[1])[process.argv[2]]; console.log(typeof v === "string" ? v : JSON.stringify(v))' "$1" "$2"; }
 
 # The last console line of the fixture page with this tag, as JSON.
 fixture_value() { grep -F "[fixture] $1 " "$APP_LOG" | tail -n1 | sed "s/.*\[fixture\] $1 //"; }

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The page's Notification reaches the desktop's notification service under the
 # application's name and icon, critical when the page asks requireInteraction,
-# and its permission follows the host's rules.
+# and its permission follows the host's rules. Each carries the "default"
+# action, leaves the expiry to the daemon, and counts as shown only once the
+# daemon has answered.
 source "$TREMORA_FUNCTIONAL_LIB"
+
+daemon_log="$WORK/notifications.jsonl"
+start_notification_daemon "$daemon_log"
 
 monitor_log="$WORK/dbus-monitor.log"
 dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications'" >"$monitor_log" 2>&1 &
@@ -50,6 +55,16 @@ $expected"
 # so the desktop files notifications and window under one application.
 entry_hints=$(grep -A1 'string "desktop-entry"' "$monitor_log" | grep -c 'variant *string "dev.vellum.tremora"$' || true)
 [ "$entry_hints" -eq 2 ] || fail "$entry_hints of 2 Notify calls name the desktop entry dev.vellum.tremora"
+# What the daemon took: the action to show the window, its own expiry.
+daemon_calls=$(node -e '
+  const lines = require("fs").readFileSync(process.argv[1], "utf8").trim().split("\n").map(JSON.parse);
+  for (const n of lines.filter((l) => l.id)) console.log(`${n.summary}|${JSON.stringify(n.actions)}|${n.expire}`);
+' "$daemon_log")
+[ "$daemon_calls" = 't|["default","表示"]|-1
+大津波警報|["default","表示"]|-1' ] || fail "the daemon took: $daemon_calls"
+both_shown() { log_has '[fixture] notification "shown"' && log_has '[fixture] notification "urgent shown"'; }
+wait_for 30 "both notifications shown" both_shown
+
 # The icon is our own file, written out of the executable.
 [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "no PNG icon at $icon"
 

@@ -104,6 +104,22 @@ describe("command bridge", () => {
   });
 });
 
+describe("events from the host", () => {
+  it('reach the page as "tremora:<name>" with their detail, whatever the page did to CustomEvent since', () => {
+    const page = openPage();
+    const host = page.window.__TREMORA_HOST__ as unknown as { emit(name: string, detail: unknown): void };
+    const heard: unknown[] = [];
+    page.window.addEventListener("tremora:notification-activated", (event) => heard.push((event as CustomEvent).detail));
+    (page.window as unknown as { CustomEvent: unknown }).CustomEvent = function Hijacked() {
+      throw new Error("hijacked");
+    };
+    host.emit("notification-activated", { eventId: "quake-1" });
+    host.emit("notification-activated", { eventId: null });
+    expect(heard).toEqual([{ eventId: "quake-1" }, { eventId: null }]);
+    expect(Object.isFrozen(heard[0])).toBe(true);
+  });
+});
+
 describe("notifications", () => {
   it('reads "default" while loading and "denied" once the page has started', async () => {
     const page = openPage();

@@ -47,6 +47,28 @@ TEST_F(ApplicationCommands, NotifyCarriesTitleBodyAndUrgency) {
                                       "notify 大津波警報|b|critical", "notify u||normal", "notify v||normal"}));
 }
 
+TEST_F(ApplicationCommands, NotifyAnswersWithTheDesktopsAnswer) {
+  host.hold_notifications = true;
+  std::vector<std::string> replies;
+  const auto send = [&](int id, json args) {
+    dispatcher.handle(json{{"id", id}, {"cmd", "notification_notify"}, {"args", std::move(args)}}.dump(),
+                      [&replies](const std::string& text) { replies.push_back(text); });
+  };
+  send(1, {{"title", "緊急地震速報"}, {"eventId", "quake-1"}});
+  send(2, {{"title", "津波注意報"}, {"eventId", nullptr}});
+  // No reply before the desktop has answered.
+  ASSERT_EQ(host.held_notifications.size(), 2u);
+  EXPECT_TRUE(replies.empty());
+
+  host.held_notifications[1](std::string("org.freedesktop.Notifications is not available"));
+  host.held_notifications[0](std::nullopt);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(json::parse(replies[0]),
+            (json{{"id", 2}, {"ok", false}, {"error", "org.freedesktop.Notifications is not available"}}));
+  EXPECT_EQ(json::parse(replies[1]), (json{{"id", 1}, {"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"notify 緊急地震速報||normal|quake-1", "notify 津波注意報||normal"}));
+}
+
 struct Refused {
   const char* name;
   const char* cmd;
@@ -73,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"notify_no_title", "notification_notify", {{"body", "b"}}},
         Refused{"notify_body_number", "notification_notify", {{"title", "t"}, {"body", 1}}},
         Refused{"notify_urgency_text", "notification_notify", {{"title", "t"}, {"requireInteraction", "true"}}},
+        Refused{"notify_event_number", "notification_notify", {{"title", "t"}, {"eventId", 7}}},
+        Refused{"notify_event_huge", "notification_notify", {{"title", "t"}, {"eventId", std::string(257, 'x')}}},
         Refused{"open_javascript", "open_url", {{"url", "javascript:alert(1)"}}},
         Refused{"open_file", "open_url", {{"url", "file:///etc/passwd"}}},
         Refused{"open_app_origin", "open_url", {{"url", "tremora://app/index.html"}}},

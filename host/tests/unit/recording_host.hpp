@@ -19,6 +19,10 @@ class RecordingHost : public platform::Host {
 
   std::vector<std::string> calls;
   std::vector<Child> children;
+  // Notifications are taken at once unless held; a test then answers each
+  // itself through `held_notifications`.
+  bool hold_notifications = false;
+  std::vector<platform::NotifyDone> held_notifications;
 
   std::string transport_script() const override { return "null"; }
 
@@ -28,9 +32,12 @@ class RecordingHost : public platform::Host {
   void set_min_size_impl(int w, int h) override {
     calls.push_back("min " + std::to_string(w) + "x" + std::to_string(h));
   }
-  void notify_impl(const std::string& title, const std::string& body, platform::Urgency urgency) override {
-    calls.push_back("notify " + title + "|" + body +
-                    (urgency == platform::Urgency::critical ? "|critical" : "|normal"));
+  void notify_impl(const platform::NotificationRequest& request, platform::NotifyDone done) override {
+    calls.push_back("notify " + request.title + "|" + request.body +
+                    (request.urgency == platform::Urgency::critical ? "|critical" : "|normal") +
+                    (request.event_id.empty() ? "" : "|" + request.event_id));
+    if (hold_notifications) held_notifications.push_back(std::move(done));
+    else done(std::nullopt);
   }
   void open_url_impl(const std::string& url) override { calls.push_back("open " + url); }
   void run_child_impl(const platform::ChildProcess& child, platform::ChildDone done) override {

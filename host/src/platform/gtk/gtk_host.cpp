@@ -10,6 +10,7 @@
 
 #include "assets/write_out.hpp"
 #include "bridge/command_error.hpp"
+#include "bridge/page_event.hpp"
 #include "platform/gtk/gpu_policy.hpp"
 #include "platform/gtk/quit_signals.hpp"
 
@@ -155,14 +156,29 @@ void GtkHost::load_icon() {
     std::cerr << "tremora: no icon: " << error.what() << "\n";
     return;
   }
-  auto file = util::adopt(g_file_new_for_path(path.c_str()));
-  icon_ = util::adopt(g_file_icon_new(file.get()));
+  icon_path_ = path;
   gtk_window_set_default_icon_from_file(path.c_str(), nullptr);
+}
+
+void GtkHost::on_notification_activated(const std::string& event_id) {
+  if (window_ == nullptr || closing_) return;
+  gtk_window_deiconify(window_);
+  gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+  if (view_ == nullptr) return;
+  const nlohmann::json detail = {{"eventId", event_id.empty() ? nlohmann::json(nullptr) : nlohmann::json(event_id)}};
+  const std::string script = bridge::page_event_script(bridge::kNotificationActivated, detail);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkHost::create_window() {
   const HostConfig& config = *config_;
   load_icon();
+  // The application's own connection: registered before "activate", it is
+  // null only without a session bus.
+  notifications_ = std::make_unique<DesktopNotifications>(
+      g_application_get_dbus_connection(G_APPLICATION(app_.get())),
+      NotificationLook{config.app_name, config.app_id, icon_path_},
+      [this](const std::string& event_id) { on_notification_activated(event_id); });
 
   // Persistent per-user storage: localStorage must survive restarts.
   const std::string data_dir = storage_dir(g_get_user_data_dir(), config.app_id);
@@ -383,8 +399,9 @@ void GtkHost::set_min_size_impl(int width, int height) {
   gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
 }
 
-void GtkHost::notify_impl(const std::string& title, const std::string& body, Urgency urgency) {
-  send_notification(G_APPLICATION(app_.get()), title, body, urgency, icon_.get());
+void GtkHost::notify_impl(const NotificationRequest& request, NotifyDone done) {
+  if (!notifications_) throw bridge::CommandError("the window is closed");
+  notifications_->send(request, std::move(done));
 }
 
 void GtkHost::run_child_impl(const ChildProcess& child, ChildDone done) { start_child(child, std::move(done)); }

@@ -3,9 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gtk/notifications.hpp"
 #include "platform/host.hpp"
 #include "util/glib_handles.hpp"
 
@@ -31,7 +33,7 @@ class GtkHost final : public Host {
   int run_impl(const HostConfig& config, MessageHandler on_message) override;
   void set_size_impl(int width, int height) override;
   void set_min_size_impl(int width, int height) override;
-  void notify_impl(const std::string& title, const std::string& body, Urgency urgency) override;
+  void notify_impl(const NotificationRequest& request, NotifyDone done) override;
   void open_url_impl(const std::string& url) override;
   void run_child_impl(const ChildProcess& child, ChildDone done) override;
 
@@ -41,6 +43,9 @@ class GtkHost final : public Host {
   void close_window();
   void create_window();
   void load_icon();
+  // One of our notifications was activated: the window to the front, and the
+  // page told which event it announced.
+  void on_notification_activated(const std::string& event_id);
 
   static void on_activate(GApplication* app, gpointer self);
   static void on_window_destroy(GtkWidget* widget, gpointer self);
@@ -69,7 +74,8 @@ class GtkHost final : public Host {
   MessageHandler on_message_;
   util::GObjectPtr<GtkApplication> app_;
   util::GObjectPtr<WebKitWebContext> context_;
-  util::GObjectPtr<GIcon> icon_;   // null when the icon could not be written out
+  std::string icon_path_;  // empty when the icon could not be written out
+  std::unique_ptr<DesktopNotifications> notifications_;
   GtkWindow* window_ = nullptr;    // owned by GTK; null once destroyed
   WebKitWebView* view_ = nullptr;  // inside window_
   util::GObjectPtr<WebKitUserContentManager> content_;
@@ -82,10 +88,6 @@ class GtkHost final : public Host {
 
 // Answers one request on the private scheme from the packaged-file table.
 void serve_packaged_file(WebKitURISchemeRequest* request, const assets::Table& files);
-
-// Shows a desktop notification under the application's name and `icon` (may be null).
-void send_notification(GApplication* app, const std::string& title, const std::string& body, Urgency urgency,
-                       GIcon* icon);
 
 // Runs a child process on the thread-default main context (see Host::run_child).
 void start_child(const ChildProcess& child, ChildDone done);
