@@ -19,6 +19,8 @@ packages=(
   # host functional tests: finding the web process of the application; a null sink to hear it on
   procps
   pulseaudio pulseaudio-utils
+  # host functional tests: the notification daemon of our own, and gdbus to make it act
+  python3-gi libglib2.0-bin
   # install and package tests: the desktop entry checker, window properties, and
   # dpkg-shlibdeps and file, which the Debian package's library list needs
   desktop-file-utils x11-utils dpkg-dev file
