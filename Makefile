@@ -4,6 +4,8 @@
 # CMake is configured once and then builds incrementally.
 
 BUILD_DIR := build
+# Where set-up puts its own Node when the machine has none recent enough.
+export PATH := $(CURDIR)/$(BUILD_DIR)/node/bin:$(PATH)
 CMAKE_DIR := $(BUILD_DIR)/cmake
 APP       := $(BUILD_DIR)/bin/tremora
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)

@@ -4,6 +4,8 @@
 # "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# Tests write and read Japanese text: never the machine's locale, which may be none at all.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 results=build/test-results
 rm -rf "$results"; mkdir -p "$results"

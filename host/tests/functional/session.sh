@@ -4,6 +4,8 @@
 # The case gets DISPLAY, a private HOME and XDG directories under $WORK, and
 # lib.sh; whatever happens, the display, the bus and the work tree go away.
 set -euo pipefail
+# Cases write Japanese text into shell strings and logs: a UTF-8 locale of their own.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 here=$(cd "$(dirname "$0")" && pwd)
 case_script="$here/$1"
