@@ -1,6 +1,6 @@
 // The host and the page name the same things in different languages: command
 // names in C++, ui/bridge/host.ts and page_host.js, default endpoints in C++
-// and ui/bridge/endpoints.ts. These tests read the page's sources and fail,
+// and ui/bridge/endpoints.ts, the events the host sends the page. These tests read the page's sources and fail,
 // naming both sides, when the two drift apart.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 #include "app/commands.hpp"
 #include "app/page_script.hpp"
+#include "bridge/page_event.hpp"
 #include "recording_host.hpp"
 
 namespace {
@@ -102,6 +103,18 @@ TEST(HostAndPageAgree, OnDefaultEndpoints) {
   const auto page = object_literal("ui/bridge/endpoints.ts", "export const DEFAULT_ENDPOINTS");
   EXPECT_EQ(page, host) << "ui/bridge/endpoints.ts DEFAULT_ENDPOINTS: " << page.dump(2)
                         << "\nhost defaults (app/options.hpp): " << host.dump(2);
+}
+
+TEST(HostAndPageAgree, OnTheNotificationActivatedEvent) {
+  // page_host.js dispatches "tremora:" + the host's name; the page listens for the whole name.
+  const std::string text = source("ui/bridge/notificationActivation.ts");
+  static const std::regex constant(R"re(NOTIFICATION_ACTIVATED_EVENT\s*=\s*"([^"]*)")re");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(text, found, constant))
+      << "ui/bridge/notificationActivation.ts has no NOTIFICATION_ACTIVATED_EVENT: update this test";
+  EXPECT_EQ(found[1], std::string("tremora:") + tremora::bridge::kNotificationActivated);
+  EXPECT_NE(source("host/src/bridge/page_host.js").find("\"tremora:\" + String(name)"), std::string::npos)
+      << "page_host.js no longer names its events \"tremora:<name>\": update this test";
 }
 
 }  // namespace
