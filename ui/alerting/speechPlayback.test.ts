@@ -11,6 +11,7 @@ import { deliverNotifications, type NotificationSoundPlayer } from "./notificati
 import { SENT, failed, type PlaybackResult } from "./playbackResult";
 import {
   SPEECH_RESULT_BOUND_MS,
+  SPEECH_SYNTHESIS_LIMIT_MS,
   SPEECH_SKIPPED,
   SYNTHESIS_TOO_SLOW,
   SpeechPlayback,
@@ -315,45 +316,39 @@ describe("the 1.8 s bound counts from the request", () => {
       `${SPEECH_RESULT_BOUND_MS} alarm`,
     ]);
     expect(entries).not.toBeNull();
-    expect(entries!.map((entry) => [entry.speechStatus, entry.speechErrorMessage])).toEqual([
-      ["failed", SYNTHESIS_TOO_SLOW],
-      ["failed", SYNTHESIS_TOO_SLOW],
-    ]);
-    expect(asked).toEqual(["0 緊急地震速報。a", `${SPEECH_RESULT_BOUND_MS} 緊急地震速報。b`]);
+    expect(entries!.map((entry) => entry.speechStatus)).toEqual(["sent", "sent"]);
+    // Past its limit the first is dropped; the second is asked for then, and dropped in its turn.
+    await advance(clock, 2 * SPEECH_SYNTHESIS_LIMIT_MS);
+    expect(asked).toEqual(["0 緊急地震速報。a", `${SPEECH_SYNTHESIS_LIMIT_MS} 緊急地震速報。b`]);
     expect(plays).toEqual([]);
   });
 
   it.each<[string, number | undefined, PlaybackResult, number, string[]]>([
     ["a quick synthesizer: sent when the utterance ends", 200, SENT, 700, ["200"]],
     ["a synthesizer answering just in time: sent at the bound while it sounds", 1799, SENT, 1800, ["1799"]],
-    [
-      "a slow synthesizer: failed at the bound, its late answer never heard",
-      2500,
-      failed(SYNTHESIS_TOO_SLOW),
-      1800,
-      [],
-    ],
-    ["a synthesizer that never answers", undefined, failed(SYNTHESIS_TOO_SLOW), 1800, []],
+    ["a slow synthesizer: sent at the bound, heard when it answers", 2500, SENT, 1800, ["2500"]],
+    ["a synthesizer past its limit: its late answer never heard", 9000, SENT, 1800, []],
+    ["a synthesizer that never answers", undefined, SENT, 1800, []],
   ])("%s", async (_, synthesisMs, result, atMs, plays) => {
     const clock = new ManualClock(T0);
     const fake = speechOn(clock, synthesisMs === undefined ? {} : { 読み上げ: synthesisMs }, { 読み上げ: 500 });
     const state = trackOn(clock, fake.speech.speakText("読み上げ", 80));
-    await advance(clock, 5000);
+    await advance(clock, 10_000);
     expect(state).toEqual({ result, atMs });
     expect(fake.plays).toEqual(plays);
   });
 
   it("the one behind a dropped utterance moves up at once, and the late answer does not talk over it", async () => {
     const clock = new ManualClock(T0);
-    const fake = speechOn(clock, { 遅い: 2500, 次: 100 }, { 遅い: 500, 次: 3000 });
+    const fake = speechOn(clock, { 遅い: 9000, 次: 100 }, { 遅い: 500, 次: 3000 });
     const slow = trackOn(clock, fake.speech.speakText("遅い", 80));
     await advance(clock, 1000);
     const next = trackOn(clock, fake.speech.speakText("次", 80));
-    await advance(clock, 6000);
-    expect(slow).toEqual({ result: failed(SYNTHESIS_TOO_SLOW), atMs: 1800 });
-    expect(fake.asked).toEqual(["0 遅い", "1800 次"]);
-    // 次 asked at 1000: synthesized from 1800, heard from 1900, answered at its own bound (2800).
-    expect(fake.plays).toEqual(["1900"]);
+    await advance(clock, 12_000);
+    expect(slow).toEqual({ result: SENT, atMs: 1800 });
+    expect(fake.asked).toEqual(["0 遅い", `${SPEECH_SYNTHESIS_LIMIT_MS} 次`]);
+    // 次 asked at 1000 and answered at its own bound; synthesized once 遅い is dropped, heard 100 ms later.
+    expect(fake.plays).toEqual([`${SPEECH_SYNTHESIS_LIMIT_MS + 100}`]);
     expect(next).toEqual({ result: SENT, atMs: 1800 });
   });
 
@@ -362,7 +357,7 @@ describe("the 1.8 s bound counts from the request", () => {
     [
       "a synthesizer hung on it then drops it, and later speech is not stuck behind it",
       undefined,
-      ["0", "4000", "6000"],
+      ["0", "4000", `${4000 + SPEECH_SYNTHESIS_LIMIT_MS}`],
     ],
   ])("%s", async (_, thirdSynthesisMs, plays) => {
     const clock = new ManualClock(T0);
@@ -372,7 +367,7 @@ describe("the 1.8 s bound counts from the request", () => {
     const answers = ["一", "二", "三"].map((text) => trackOn(clock, fake.speech.speakText(text, 80)));
     await advance(clock, 6000);
     void fake.speech.speakText("四", 80);
-    await advance(clock, 2000);
+    await advance(clock, 8000);
     // Each caller heard sent within the bound: sounding, or waiting its turn.
     expect(answers.map((answer) => answer.atMs)).toEqual([1800, 1800, 1800]);
     expect(answers.every((answer) => answer.result === SENT)).toBe(true);

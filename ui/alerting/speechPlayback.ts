@@ -17,6 +17,12 @@ import { clampVolume } from "./soundRules";
  * itself goes on.
  */
 export const SPEECH_RESULT_BOUND_MS = 1800;
+/**
+ * A synthesizer that has not answered this long after it was asked has its
+ * utterance dropped: heard later it would be stale. Well under the host's own
+ * 10 s limit, and far over what Open JTalk takes on a loaded machine.
+ */
+export const SPEECH_SYNTHESIS_LIMIT_MS = 8000;
 
 const NOTIFICATION_TAG = "[notification]";
 const SPEECH_PREFIX = "読み上げ: ";
@@ -135,11 +141,11 @@ export class SpeechPlayback {
 
   /**
    * Speaks Japanese text at a volume in percent. Resolves within 1.8 s of the
-   * call: "failed" as soon as synthesis or playback fails, or when the
-   * synthesizer has not answered by then (that utterance is dropped, never
-   * heard late); otherwise "sent" when the utterance has ended or once the
-   * 1.8 s are up while it sounds or waits its turn. "muted" at volume 0,
-   * "disabled" for blank text.
+   * call: "failed" as soon as synthesis or playback fails; otherwise "sent"
+   * when the utterance has ended or once the 1.8 s are up while it is being
+   * synthesized, sounds or waits its turn. A synthesizer that has not answered
+   * within its limit drops that utterance (never heard late). "muted" at
+   * volume 0, "disabled" for blank text.
    *
    * The next utterance in line is synthesized while the current one is heard;
    * the ones behind it are only text, so a storm of bulletins costs neither a
@@ -173,16 +179,18 @@ export class SpeechPlayback {
     });
   }
 
-  /** The caller's 1.8 s are up: it hears "sent" unless its synthesizer is the one that is late. */
+  /** The caller's 1.8 s are up: no alarm waits for speech longer. */
   private boundReached(utterance: Utterance): void {
-    if (this.synthesisOverdue(utterance)) this.drop(utterance);
-    else utterance.answer(SENT);
+    utterance.answer(SENT);
   }
 
   private synthesisOverdue(utterance: Utterance): boolean {
     const askedAt = utterance.synthesisAskedAt;
     return (
-      askedAt !== null && !utterance.wav && !utterance.dropped && this.clock.now() - askedAt >= SPEECH_RESULT_BOUND_MS
+      askedAt !== null &&
+      !utterance.wav &&
+      !utterance.dropped &&
+      this.clock.now() - askedAt >= SPEECH_SYNTHESIS_LIMIT_MS
     );
   }
 
@@ -207,10 +215,9 @@ export class SpeechPlayback {
     const next = this.waiting[0];
     if (!next || next.synthesisAskedAt !== null) return;
     next.synthesisAskedAt = this.clock.now();
-    // One that starts after its caller's bound still gets the same time to answer.
     const deadline = this.clock.setTimeout(() => {
       if (this.synthesisOverdue(next)) this.drop(next);
-    }, SPEECH_RESULT_BOUND_MS);
+    }, SPEECH_SYNTHESIS_LIMIT_MS);
     void Promise.resolve()
       .then(() => this.synthesize(next.reading))
       .then(
