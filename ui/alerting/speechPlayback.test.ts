@@ -13,7 +13,6 @@ import {
   SPEECH_RESULT_BOUND_MS,
   SPEECH_SYNTHESIS_LIMIT_MS,
   SPEECH_SKIPPED,
-  SYNTHESIS_TOO_SLOW,
   SpeechPlayback,
   speechReading,
   wavDurationMs,
