@@ -110,10 +110,10 @@ web_process() {
   done | tail -n1
 }
 
-# loud_seconds FROM: seconds of 50 ms windows above -45 dBFS in $WORK/sink.raw
-# (see record_sound_output) from byte offset FROM on.
+# loud_seconds FROM LENGTH: seconds of 50 ms windows above -45 dBFS in the
+# LENGTH bytes of $WORK/sink.raw (see record_sound_output) from byte FROM on.
 loud_seconds() {
-  tail -c +"$(($1 + 1))" "$WORK/sink.raw" | od -An -v -td2 -w2 | awk -v rate="$RATE" '
+  tail -c +"$(($1 + 1))" "$WORK/sink.raw" | head -c "$2" | od -An -v -td2 -w2 | awk -v rate="$RATE" '
     BEGIN { window = rate / 20; threshold = 32768 * 10 ^ (-45 / 20) }
     { sum += $1 * $1; n++ }
     n == window { if (sqrt(sum / n) > threshold) loud += 0.05; sum = 0; n = 0 }
