@@ -113,7 +113,7 @@ web_process() {
 # loud_seconds FROM LENGTH: seconds of 50 ms windows above -45 dBFS in the
 # LENGTH bytes of $WORK/sink.raw (see record_sound_output) from byte FROM on.
 loud_seconds() {
-  tail -c +"$(($1 + 1))" "$WORK/sink.raw" | head -c "$2" | od -An -v -td2 -w2 | awk -v rate="$RATE" '
+  dd if="$WORK/sink.raw" iflag=skip_bytes,count_bytes skip="$1" count="$2" bs=64k status=none | od -An -v -td2 -w2 | awk -v rate="$RATE" '
     BEGIN { window = rate / 20; threshold = 32768 * 10 ^ (-45 / 20) }
     { sum += $1 * $1; n++ }
     n == window { if (sqrt(sum / n) > threshold) loud += 0.05; sum = 0; n = 0 }
