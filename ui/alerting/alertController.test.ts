@@ -199,7 +199,7 @@ describe("AlertController", () => {
     const records = socketRecords([eewItem(NOW - 20_000)]);
     const judgment = await h.feed({ earthquakes: records });
     expect(judgment).toMatchObject({ stage: "dispatch", dispatchedCount: 1, code: 556, feedDelivery: "websocket" });
-    expect(popupKeys(h.popups)).toEqual([`earthquake-eew:${records[0].trackingKey}`]);
+    expect(popupKeys(h.popups)).toEqual([`earthquake-eew:${records[0].eventId}`]);
     // The same EEW from the history at start is only a record.
     const later = harness();
     expect(await later.feed({ earthquakes: historyRecords([eewItem(NOW - 20_000)]) })).toMatchObject({

@@ -265,11 +265,13 @@ describe("announced exactly once", { timeout: 20_000 }, () => {
     await vi.waitFor(() => expect(first.popups).toHaveLength(1));
     first.stop();
 
-    // The new page reads serial 1 in its first history read, then serial 2 arrives over the socket.
+    // The new page finds nothing in the history (its read came too late, or failed); serial 2
+    // arrives over the socket with the origin revised by a second.
+    server.setHistory([]);
     clock.advance(5_000);
     const second = await monitoring({ clock, storage });
-    expect(second.feed.getSnapshot().earthquakes).toHaveLength(1);
-    server.push(eewSerial(origin, 2));
+    expect(second.feed.getSnapshot().earthquakes).toEqual([]);
+    server.push(eewSerial(origin + 1000, 2));
     await waitForSnapshot(second.feed, has(`${String(EEW.id)}-2`), "serial 2");
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(second.popups).toEqual([]);

@@ -176,7 +176,7 @@ describe("the candidate kinds", () => {
       {
         type: "earthquake",
         id: "notify-earthquake-eew-1",
-        dedupeKey: `earthquake-eew:p2p:${ORIGIN}`,
+        dedupeKey: "earthquake-eew:20110311144640",
         severity: "danger",
         soundPolicy: "earthquake_early_warning",
         speechText: "緊急地震速報。震源は宮城県沖。M4.2。最大震度5-。深さ40km。",
@@ -424,7 +424,7 @@ describe("buildEarthquakeCandidate", () => {
       severity: "warning",
       soundPolicy: "earthquake_early_warning",
       characterVoiceEarthquakeKind: "eew",
-      dedupeKey: `earthquake-eew:p2p:${ORIGIN}`,
+      dedupeKey: "earthquake-eew:20110311144640",
     });
     expect(first?.speechText).toMatch(/^緊急地震速報。/);
     expect(later?.dedupeKey).toBe(first?.dedupeKey);

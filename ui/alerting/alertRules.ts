@@ -177,9 +177,11 @@ export function buildEarthquakeCandidate(
   const voiceKind: CharacterVoiceEarthquakeKind = activeEew ? "eew" : strong ? "strong" : "normal";
   return {
     id: `notify-earthquake-${event.id}`,
-    // One key for every update of an EEW; a report's key moves with its content.
+    // One key for every update of an EEW: the JMA's own event id, which stays when a later serial
+    // revises the origin (the tracking key would not, on a page that never saw the first serial);
+    // a report's key moves with its content.
     dedupeKey: activeEew
-      ? `earthquake-eew:${trackingKey}`
+      ? `earthquake-eew:${event.eventId || trackingKey}`
       : `earthquake:${trackingKey}:${event.occurredAt ?? "time-unknown"}:${place}:${magnitudeKey}:${intensity}`,
     type: "earthquake",
     severity,

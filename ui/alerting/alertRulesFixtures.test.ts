@@ -130,7 +130,7 @@ describe("real shapes that matter", () => {
       ["earthquake", "earthquake_early_warning"],
       ["vibration", "vibration_forced"],
     ]);
-    expect(before[0].dedupeKey).toBe("earthquake-eew:p2p:2022-08-11T00:53:00+09:00");
+    expect(before[0].dedupeKey).toBe("earthquake-eew:20220811005302");
     expect(before[0].speechText).toMatch(/^緊急地震速報。震源は宗谷地方北部。M5\.5。/);
 
     const { earthquake: _dropped, ...rest } = EEW_ITEM;

@@ -140,7 +140,7 @@ describe("deliverNotification", () => {
     expect(entry).toMatchObject({
       id: `${candidate.id}-${T0 + 4300}`,
       type: "earthquake",
-      dedupeKey: "earthquake-eew:eew-track",
+      dedupeKey: "earthquake-eew:20260608085958",
       notifiedAt: new Date(T0 + 4300).toISOString(),
       popupStatus: "sent",
       soundStatus: "sent",
