@@ -246,3 +246,12 @@ expect_clean_exit() {
   app_pid=""
   [ "$status" -eq 0 ] || fail "ended with status $status after $what"
 }
+
+# Controls found as a screen reader finds them, by AT-SPI role and accessible name
+# (the case runs with the accessibility bus: TREMORA_CASE_A11Y=1 in its CMake entry).
+# press_control ROLE NAME runs its action; focus_control gives it the focus;
+# control_named succeeds once such a control exists.
+atspi() { /usr/bin/python3 "$(dirname "$TREMORA_FUNCTIONAL_LIB")/atspi.py" "$@"; }
+press_control() { atspi press "$1" "$2" || fail "no $1 named $2 to press"; }
+focus_control() { atspi focus "$1" "$2" || fail "no $1 named $2 to focus"; }
+control_named() { [ "$(atspi list "$1" | grep -cxF "$1	$2")" -gt 0 ]; }

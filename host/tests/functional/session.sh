@@ -55,6 +55,7 @@ export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/confi
        XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
 # No accessibility bus: it would start services that outlive the case.
 export NO_AT_BRIDGE=1 WEBKIT_A11Y_ACTIVATE=0
+[ "${TREMORA_CASE_A11Y:-}" = 1 ] && unset NO_AT_BRIDGE WEBKIT_A11Y_ACTIVATE
 unset TREMORA_TEST_SCENARIO TREMORA_TEST_LOG DBUS_SESSION_BUS_ADDRESS
 export TREMORA_FUNCTIONAL_LIB="$here/lib.sh"
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The settings drawer in the real application at its smallest window, driven
-# by the keyboard only: it opens from the header's button, "SEテスト" is heard
+# The settings drawer in the real application at its smallest window, its
+# controls found as a screen reader finds them (role and name, through AT-SPI,
+# which also proves each has a name to speak): it opens from the header's
+# button, "SEテスト" is heard
 # on a PulseAudio null sink, edits are stored, and after SIGTERM and a new
 # start they are read back from the web view's own storage and shown again.
 # Leaves screenshots of the open drawer in both colour styles.
@@ -22,10 +24,9 @@ start_at_minimum() {
   sleep 1
 }
 
-# open_drawer: a click on the header's title, then Tab reaches the first control, the settings button.
 open_drawer() {
-  click "$window" 12 12
-  keys Tab Return
+  press_control "push button" "設定"
+  wait_for 10 "the open drawer" control_named "push button" "設定を閉じる"
   sleep 1
 }
 
@@ -50,23 +51,22 @@ start_at_minimum
 open_drawer
 import -window "$window" "$TREMORA_TEST_RESULTS/host-drawer-sakura.png"
 
-# From the drawer's close button: the 3.11 button, 4 display buttons, 2 wave toggles, 4 fields, 3 form
-# buttons, 12 toggles, the slider, the list, then "SEテスト".
 before=$(loud_windows)
-keys $(printf 'Tab %.0s' $(seq 29)) Return
+press_control "push button" "SEテスト"
 sound_heard() { [ "$(loud_windows)" -ge $((before + 10)) ]; }
 wait_for 30 "the sound test on the sink" sound_heard
 echo "sound test: $(($(loud_windows) - before)) loud 50 ms windows"
 
-# Escape closes; opening again puts the focus on the close button. Then ブラック and P波推定円.
+# Escape closes; then, opened again, ブラック and P波推定円.
 keys Escape
 sleep 1
 open_drawer
-keys Tab Tab Tab Tab Tab Return Tab Return
+press_control "toggle button" "ブラック"
+press_control "toggle button" "P波推定円"
 sleep 1
 import -window "$window" "$TREMORA_TEST_RESULTS/host-drawer-black.png"
-# On to "SEテスト", the last control: the drawer's body scrolls it into view.
-keys $(printf 'Tab %.0s' $(seq 22))
+# The focus on "SEテスト", the last control: the drawer's body scrolls it into view.
+focus_control "push button" "SEテスト"
 sleep 1
 import -window "$window" "$TREMORA_TEST_RESULTS/host-drawer-black-end.png"
 stop_app || fail "SIGTERM ended the application with status $?"
