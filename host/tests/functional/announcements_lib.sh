@@ -93,23 +93,6 @@ strong_report() {
 # as_history ITEM_FILE OUT_FILE: a one-item history from a single item.
 as_history() { node -e 'const fs = require("fs"); fs.writeFileSync(process.argv[2], JSON.stringify([JSON.parse(fs.readFileSync(process.argv[1], "utf8"))]))' "$1" "$2"; }
 
-# The web process is a descendant of the application (possibly via bwrap).
-descendant_pids() {
-  local pid child
-  for pid in "$@"; do
-    for child in $(ps -o pid= --ppid "$pid"); do
-      echo "$child"
-      descendant_pids "$child"
-    done
-  done
-}
-web_process() {
-  local pid
-  for pid in $(descendant_pids "$app_pid"); do
-    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q '^[^ ]*WebKitWebProcess'; then echo "$pid"; fi
-  done | tail -n1
-}
-
 # loud_seconds FROM LENGTH: seconds of 50 ms windows above -45 dBFS in the
 # LENGTH bytes of $WORK/sink.raw (see record_sound_output) from byte FROM on.
 loud_seconds() {

@@ -21,23 +21,6 @@ sockets_opened() {
   ' "$api/__control/requests"
 }
 
-# The web process is a descendant of the application (possibly via bwrap).
-descendants() {
-  local pid child
-  for pid in "$@"; do
-    for child in $(ps -o pid= --ppid "$pid"); do
-      echo "$child"
-      descendants "$child"
-    done
-  done
-}
-web_process() {
-  local pid
-  for pid in $(descendants "$app_pid"); do
-    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q '^[^ ]*WebKitWebProcess'; then echo "$pid"; fi
-  done | tail -n1
-}
-
 start_app "$TREMORA_APP" --p2pquake-api "$api" --p2pquake-ws="$ws" --usgs http://127.0.0.1:65535 \
   --geocoder http://127.0.0.1:65535 --tiles 'http://127.0.0.1:65535/{z}/{x}/{y}{r}.png'
 wait_for 120 "the page" log_has '[startup-test] {"stage":"page-started"'

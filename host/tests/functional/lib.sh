@@ -255,3 +255,20 @@ atspi() { /usr/bin/python3 "$(dirname "$TREMORA_FUNCTIONAL_LIB")/atspi.py" "$@";
 press_control() { atspi press "$1" "$2" || fail "no $1 named $2 to press"; }
 focus_control() { atspi focus "$1" "$2" || fail "no $1 named $2 to focus"; }
 control_named() { [ "$(atspi list "$1" | grep -cxF "$1	$2")" -gt 0 ]; }
+
+# web_process: the pid of the application's web process, a descendant of the application (possibly via bwrap).
+descendant_pids() {
+  local pid child
+  for pid in "$@"; do
+    for child in $(ps -o pid= --ppid "$pid"); do
+      echo "$child"
+      descendant_pids "$child"
+    done
+  done
+}
+web_process() {
+  local pid
+  for pid in $(descendant_pids "$app_pid"); do
+    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q '^[^ ]*WebKitWebProcess'; then echo "$pid"; fi
+  done | tail -n1
+}

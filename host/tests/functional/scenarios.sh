@@ -57,12 +57,8 @@ stop_app || fail "SIGTERM ended the unknown-scenario run with status $?"
 [ ! -e "$WORK/logs/unknown" ] || fail "an unknown scenario wrote: $(ls -R "$WORK/logs/unknown")"
 echo "no-such-scenario: nothing written, socket and history used"
 
-# ---- the 3.11 reproduction from the drawer's button, in character mode,
-# by keyboard: a click on the header's title, Tab to the settings button; the
-# open drawer's focus is on its close button, followed by the 3.11 button and
-# the display buttons ("通常モード", "キャラクターモード", ...). A miss shows
-# as silence below.
-keys() { xdotool key --delay 60 "$@"; }
+# ---- the 3.11 reproduction from the drawer's button, in character mode, its
+# controls found by role and accessible name. A miss shows as silence below.
 record_sound_output
 fresh_profile tohoku
 unset TREMORA_TEST_SCENARIO
@@ -72,22 +68,18 @@ wait_for 60 "the window" has_window
 window=$(app_window)
 shot="$WORK/tohoku.png"
 wait_until_drawn "$window" "$shot"
-click "$window" 12 12
-keys Tab Return
+press_control "push button" "設定"
+press_control "toggle button" "キャラクターモード"
 sleep 1
-keys Tab Tab Tab Return
-sleep 1
-keys shift+Tab shift+Tab Return
-sleep 1
-keys Escape
+press_control "push button" "3.11再現テスト開始"
+press_control "push button" "設定を閉じる"
 # The earthquake comes 10 s after the press, the bulletin 3 s later; alarms and voices follow.
 sleep 18
 import -window "$window" "$shot"
-# Then the detail window of the test bulletin, from the tsunami panel's "詳細" button at the
-# right end of the panel's last line (the layout of a 1480x920 window). The window dims the
-# screen behind it, which tells that it opened.
+# Then the detail window of the test bulletin, from the tsunami panel's button. The window dims
+# the screen behind it, which tells that it opened.
 detail="$WORK/tohoku-detail.png"
-click "$window" 1441 373
+press_control "push button" "津波詳細を表示"
 sleep 2
 import -window "$window" "$detail"
 stop_app || fail "SIGTERM ended the reproduction with status $?"
