@@ -34,14 +34,18 @@ cleanup() {
   local root
   for root in "${roots[@]}"; do
     for mount in dev/pts dev sys proc; do umount -l "$root/$mount" 2>/dev/null || true; done
-    if [ -z "${KEEP_ROOT:-}" ]; then rm -rf --one-file-system "$root"; else echo "fresh-root: kept $root"; fi
+    if [ -z "${KEEP_ROOT:-}" ]; then
+      rm -rf --one-file-system "$root" "$root.debootstrap.log"
+    else
+      echo "fresh-root: kept $root"
+    fi
   done
 }
 trap cleanup EXIT
 
-# new_root INCLUDE: a fresh bookworm root with these extra packages; prints its path.
+# new_root INCLUDE: a fresh bookworm root with these extra packages, in $root.
+# Not run in a subshell: cleanup must know every root it made.
 new_root() {
-  local root
   root=$(mktemp -d /var/tmp/tremora-root.XXXXXX)
   roots+=("$root")
   debootstrap --include="$1" bookworm "$root" "$(mirror)" >"$root.debootstrap.log" 2>&1 ||
@@ -54,7 +58,6 @@ new_root() {
     cp "$NODE_EXTRA_CA_CERTS" "$root/etc/ssl/host-ca-bundle.crt"
     echo "fresh-root: passing this machine's certificate bundle in as NODE_EXTRA_CA_CERTS" >&2
   fi
-  echo "$root"
 }
 
 # in_root ROOT COMMAND: runs COMMAND with bash in the root, with a bare environment
@@ -71,7 +74,7 @@ in_root() {
 started=$SECONDS
 case "$mode" in
   test)
-    root=$(new_root git,make,ca-certificates)
+    new_root git,make,ca-certificates
     git clone -q "$repo" "$root/root/tremora"
     git -C "$root/root/tremora" checkout -q "$(git rev-parse HEAD)"
     echo "fresh-root: make test in $root at $(git rev-parse --short HEAD)"
@@ -83,7 +86,7 @@ case "$mode" in
   package)
     deb=${2:-$(ls build/cmake/tremora_*_amd64.deb 2>/dev/null | head -n1)}
     [ -f "$deb" ] || { echo "fresh-root: no package; run make package first" >&2; exit 1; }
-    root=$(new_root ca-certificates)
+    new_root ca-certificates
     cp "$deb" "$root/root/"
     name=$(basename "$deb")
     # The package brings the program and what it needs; the display, the bus and
