@@ -175,15 +175,15 @@ export class SoundEngine {
     const player = viaMedia ? this.mediaPlayer : this.clipPlayer;
     if (!player) return failed(contextError || NO_AUDIO);
     const gain = level / 100;
-    let objectUrl: string | null = null;
+    // A media element loads a blob, not our custom scheme.
+    const clip = viaMedia ? wavObjectUrl(buildBeepWav(gain).buffer as ArrayBuffer) : null;
     try {
-      const url = viaMedia ? (objectUrl = beepObjectUrl(gain)) : beepDataUrl(gain);
-      await this.playToEnd(player, url, Math.min(0.7, Math.max(0.05, gain)));
+      await this.playToEnd(player, clip?.url ?? beepDataUrl(gain), Math.min(0.7, Math.max(0.05, gain)));
       return SENT;
     } catch (error) {
       return failed(contextError || `通知音: ${errorText(error)}`);
     } finally {
-      if (objectUrl) URL.revokeObjectURL(objectUrl);
+      clip?.release();
     }
   }
 
@@ -362,9 +362,14 @@ export class SoundEngine {
   };
 }
 
-/** The beep as a blob URL, which a media element loads without our custom scheme. */
-function beepObjectUrl(gain: number): string {
-  return URL.createObjectURL(new Blob([buildBeepWav(gain).buffer as ArrayBuffer], { type: "audio/wav" }));
+/**
+ * WAV bytes as a URL a player can fetch, until `release`. A Blob is one native
+ * copy; a base64 data URL of a megabyte of speech held the page's thread for
+ * tens of milliseconds, long enough to delay the next bulletin.
+ */
+export function wavObjectUrl(bytes: ArrayBuffer): { url: string; release: () => void } {
+  const url = URL.createObjectURL(new Blob([bytes], { type: "audio/wav" }));
+  return { url, release: () => URL.revokeObjectURL(url) };
 }
 
 /**

@@ -8,7 +8,7 @@
 
 import { SPEECH_UNAVAILABLE, synthesizeSpeech } from "../bridge/speech";
 import { DISABLED, MUTED, SENT, errorText, failed, type PlaybackResult } from "./playbackResult";
-import { playClip } from "./soundEngine";
+import { playClip, wavObjectUrl } from "./soundEngine";
 import { clampVolume } from "./soundRules";
 
 /**
@@ -96,16 +96,6 @@ export function wavDurationMs(bytes: ArrayBuffer): number {
     offset += 8 + size + (size % 2);
   }
   return 0;
-}
-
-/**
- * The WAV as a URL the clip player can fetch, until `release`. A Blob is one
- * native copy; a base64 data URL of a megabyte of speech held the page's
- * thread for tens of milliseconds, long enough to delay the next bulletin.
- */
-function wavObjectUrl(bytes: ArrayBuffer): { url: string; release: () => void } {
-  const url = URL.createObjectURL(new Blob([bytes], { type: "audio/wav" }));
-  return { url, release: () => URL.revokeObjectURL(url) };
 }
 
 /** Utterances that may wait behind the one being heard; a storm beyond it skips the older ones. */

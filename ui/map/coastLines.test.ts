@@ -1,6 +1,7 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import type { TsunamiGrade, TsunamiStatus, TsunamiTargetArea } from "../model/records";
+import { tsunamiArea, tsunamiBulletin } from "../../tests/support/mapFixtures";
+import type { TsunamiTargetArea } from "../model/records";
 import {
   clipLineStringToBox,
   degreePathLength,
@@ -16,33 +17,8 @@ import {
 
 const PACKAGED_COASTLINE = new URL("../../assets/data/japan-coastline-gsi.geojson", import.meta.url);
 
-function area(areaName: string, grade: TsunamiGrade): TsunamiTargetArea {
-  return {
-    areaName,
-    grade,
-    firstWaveEta: null,
-    maxHeightMeter: null,
-    maxHeightText: "",
-    arrivalPoint: null,
-    arrivalEta: null,
-  };
-}
-
-function bulletin(grade: TsunamiGrade, areas: TsunamiTargetArea[], change: Partial<TsunamiStatus> = {}): TsunamiStatus {
-  return {
-    id: "p2p-tsunami-1",
-    source: "p2p_quake",
-    announcedAt: "2026-06-08T09:00:00+09:00",
-    updatedAt: "2026-06-08T09:00:00+09:00",
-    grade,
-    headline: "",
-    actionMessage: "",
-    targetAreas: areas,
-    summaryText: "",
-    isActive: grade === "tsunami_advisory" || grade === "tsunami_warning" || grade === "major_tsunami_warning",
-    ...change,
-  };
-}
+const area = tsunamiArea;
+const bulletin = tsunamiBulletin;
 
 const summary = (lines: ReturnType<typeof tsunamiCoastLines>) => lines.map((line) => [line.id, line.grade]);
 

@@ -1,27 +1,14 @@
 import { describe, expect, it } from "vitest";
+import { tsunamiArea, tsunamiBulletin } from "../../tests/support/mapFixtures";
 import type { TsunamiGrade, TsunamiStatus } from "./records";
 import { tsunamiEscalation } from "./tsunamiChanges";
 
-const bulletin = (grade: TsunamiGrade, coasts: [string, TsunamiGrade][], isActive = true): TsunamiStatus => ({
-  id: `ts-${coasts.length}`,
-  source: "p2p_quake",
-  announcedAt: "2026-06-08T09:00:00+09:00",
-  updatedAt: "2026-06-08T09:00:00+09:00",
-  grade,
-  headline: "",
-  actionMessage: "",
-  summaryText: "",
-  isActive,
-  targetAreas: coasts.map(([areaName, areaGrade]) => ({
-    areaName,
-    grade: areaGrade,
-    firstWaveEta: null,
-    maxHeightMeter: null,
-    maxHeightText: "不明",
-    arrivalPoint: areaName,
-    arrivalEta: null,
-  })),
-});
+const bulletin = (grade: TsunamiGrade, coasts: [string, TsunamiGrade][]): TsunamiStatus =>
+  tsunamiBulletin(
+    grade,
+    coasts.map(([name, areaGrade]) => tsunamiArea(name, areaGrade)),
+    { id: `ts-${coasts.length}` },
+  );
 
 const warning = bulletin("tsunami_warning", [
   ["福島県", "tsunami_warning"],
@@ -53,10 +40,10 @@ describe("tsunamiEscalation", () => {
       bulletin("tsunami_advisory", [["福島県", "tsunami_advisory"]]),
       null,
     ],
-    ["a bulletin not in force raises nothing", null, bulletin("cleared", [["福島県", "cleared"]], false), null],
+    ["a bulletin not in force raises nothing", null, bulletin("cleared", [["福島県", "cleared"]]), null],
     [
       "after a cleared bulletin the same coasts are raised again",
-      bulletin("cleared", [["福島県", "cleared"]], false),
+      bulletin("cleared", [["福島県", "cleared"]]),
       bulletin("tsunami_advisory", [["福島県", "tsunami_advisory"]]),
       ["福島県:none>tsunami_advisory"],
     ],

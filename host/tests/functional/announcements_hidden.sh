@@ -5,9 +5,7 @@
 source "$TREMORA_FUNCTIONAL_LIB"
 source "$(dirname "$TREMORA_FUNCTIONAL_LIB")/announcements_lib.sh"
 
-monitor_log="$WORK/dbus-monitor.log"
-watch_notifications "$monitor_log"
-start_notification_daemon "$WORK/notifications.jsonl"
+watch_announcements
 record_sound_output
 # No speech engine: the alarm is then all the sink hears.
 export TREMORA_TEST_OPEN_JTALK="$WORK/no-open-jtalk"

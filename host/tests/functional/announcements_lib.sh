@@ -2,6 +2,15 @@
 
 fixtures_dir="$(cd "$(dirname "$TREMORA_FUNCTIONAL_LIB")/../../../tests/fixtures/p2pquake" && pwd)"
 
+# watch_announcements: every Notify call in $monitor_log, answered by our own
+# daemon, which logs what it was shown in $daemon_log.
+watch_announcements() {
+  monitor_log="$WORK/dbus-monitor.log"
+  daemon_log="$WORK/notifications.jsonl"
+  watch_notifications "$monitor_log"
+  start_notification_daemon "$daemon_log"
+}
+
 # count_tsunami_polls: the tsunami feed's history reads (codes=552 alone) the fake service has seen.
 count_tsunami_polls() {
   node -e '

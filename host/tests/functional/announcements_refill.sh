@@ -7,10 +7,7 @@
 source "$TREMORA_FUNCTIONAL_LIB"
 source "$(dirname "$TREMORA_FUNCTIONAL_LIB")/announcements_lib.sh"
 
-monitor_log="$WORK/dbus-monitor.log"
-daemon_log="$WORK/notifications.jsonl"
-watch_notifications "$monitor_log"
-start_notification_daemon "$daemon_log"
+watch_announcements
 
 start_fake_p2pquake
 control refuse

@@ -7,9 +7,7 @@
 source "$TREMORA_FUNCTIONAL_LIB"
 source "$(dirname "$TREMORA_FUNCTIONAL_LIB")/announcements_lib.sh"
 
-monitor_log="$WORK/dbus-monitor.log"
-watch_notifications "$monitor_log"
-start_notification_daemon "$WORK/notifications.jsonl"
+watch_announcements
 
 start_fake_p2pquake
 started=$SECONDS
@@ -18,7 +16,7 @@ start_monitoring
 notified() { [ "$(notify_calls "$monitor_log")" -ge "$1" ]; }
 expect_notify_calls() {
   [ "$(notify_calls "$monitor_log")" -eq "$1" ] ||
-    fail "$2: expected $1 Notify call(s), saw $(notify_calls "$monitor_log"): $(cat "$WORK/notifications.jsonl")"
+    fail "$2: expected $1 Notify call(s), saw $(notify_calls "$monitor_log"): $(cat "$daemon_log")"
 }
 frames_past() { [ "$(socket_frames)" -gt "$1" ]; }
 # push_and_settle FILE: the item over the socket; returns a few seconds after
@@ -38,7 +36,7 @@ eew_serial "$WORK/serial1.json" restart-event 1 "$origin"
 control push "$WORK/serial1.json"
 wait_for 30 "serial 1's Notify" notified 1
 wait_for 20 "serial 1's history entry" has_delivery
-grep -qF '宗谷地方北部' "$WORK/notifications.jsonl" || fail "serial 1's popup: $(cat "$WORK/notifications.jsonl")"
+grep -qF '宗谷地方北部' "$daemon_log" || fail "serial 1's popup: $(cat "$daemon_log")"
 
 # ---- the web process crashes; the page comes back and reopens its socket
 control history "$WORK/empty.json"

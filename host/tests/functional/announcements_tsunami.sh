@@ -6,10 +6,7 @@
 source "$TREMORA_FUNCTIONAL_LIB"
 source "$(dirname "$TREMORA_FUNCTIONAL_LIB")/announcements_lib.sh"
 
-monitor_log="$WORK/dbus-monitor.log"
-daemon_log="$WORK/notifications.jsonl"
-watch_notifications "$monitor_log"
-start_notification_daemon "$daemon_log"
+watch_announcements
 mkdir -p "$TREMORA_TEST_RESULTS"
 
 start_fake_p2pquake
