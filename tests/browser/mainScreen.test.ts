@@ -108,7 +108,7 @@ describe("main screen", () => {
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
   });
 
-  it("shows a pushed report in the detail panel and on the map at once, selected, but not in the list", async () => {
+  it("shows a pushed report in the detail panel, on the map and at the top of the list at once, selected", async () => {
     suite.service.setHistory(historyItems.slice(0, 2));
     const app = await openApp();
     const { page } = app;
@@ -154,8 +154,10 @@ describe("main screen", () => {
     expect(Math.max(latency.detailMs, latency.mapMs)).toBeLessThan(5000);
 
     expect(await detailCard(page, "受信")).toBe("WebSocket / code 551");
-    expect(await listPlaces(page)).toEqual(["茨城県南部", "石川県能登地方"]);
-    expect(await page.locator(".area-latest .is-selected").count()).toBe(0);
+    await eventually(() => listPlaces(page)).toEqual(["千葉県北西部", "茨城県南部", "石川県能登地方"]);
+    expect(await page.locator(".area-latest tr.is-selected .earthquake-table__place").textContent()).toBe(
+      "千葉県北西部",
+    );
     expect(await page.locator(".area-map .leaflet-marker-icon").count()).toBe(1);
 
     await expect
@@ -164,6 +166,50 @@ describe("main screen", () => {
       )
       .toEqual(expect.arrayContaining(["realtime-detail-reflected", "realtime-map-reflected"]));
     expect(app.host.testLog).toEqual([]);
+    expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
+  });
+
+  it("keeps every live report of the day selectable in the list, once each, through a later refill", async () => {
+    suite.service.setHistory(historyItems.slice(0, 1));
+    const app = await openApp();
+    const { page } = app;
+    await eventually(() => listPlaces(page)).toEqual(["茨城県南部"]);
+    await suite.service.waitForClients(1);
+
+    // Two reports a minute apart, as a morning brings them; the service's history holds them too.
+    suite.service.push(
+      jmaQuakeItem({ id: "live-1", occurredMs: minutesAgo(3), name: "岩手県沖", latitude: 39.8, longitude: 142.2 }),
+    );
+    await eventually(() => listPlaces(page)).toEqual(["岩手県沖", "茨城県南部"]);
+    suite.service.push(
+      jmaQuakeItem({
+        id: "live-2",
+        occurredMs: minutesAgo(2),
+        name: "宮城県沖",
+        latitude: 38.3,
+        longitude: 142.0,
+        magnitude: 6.8,
+        maxScale: 55,
+      }),
+    );
+    await eventually(() => listPlaces(page)).toEqual(["宮城県沖", "岩手県沖", "茨城県南部"]);
+    expect(await detailCard(page, "震源地")).toBe("宮城県沖");
+
+    // The earlier live report can be picked again.
+    await page.locator(".area-latest tbody tr").nth(1).click();
+    await eventually(() => detailCard(page, "震源地")).toBe("岩手県沖");
+
+    // The connection drops; the refill after the reconnect reads the same reports from the history.
+    const historyReads = suite.service.requests.filter((request) => request.kind === "history").length;
+    suite.service.dropConnections();
+    await eventually(
+      () => suite.service.requests.filter((request) => request.kind === "history").length,
+    ).toBeGreaterThan(historyReads);
+    await suite.service.waitForClients(1);
+    await nextPaint(page);
+    expect(await listPlaces(page)).toEqual(["宮城県沖", "岩手県沖", "茨城県南部"]);
+    expect(await detailCard(page, "震源地")).toBe("岩手県沖");
+    await page.locator(".area-latest").screenshot({ path: join(resultsDir, "list-live-reports.png") });
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
   });
 
@@ -222,7 +268,7 @@ describe("main screen", () => {
       },
     );
     await eventually(() => detailCard(page, "震源地")).toBe("長野県北部");
-    expect(await page.locator(".area-latest tr.is-selected").count()).toBe(0);
+    expect(await selectedPlace()).toBe("長野県北部");
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
   });
 

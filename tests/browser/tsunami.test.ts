@@ -7,7 +7,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { eventually, resultsDir, useAppSuite } from "./harness";
-import { tsunamiItem } from "./p2pItems";
+import { jmaQuakeItem, tsunamiItem } from "./p2pItems";
 
 const TILE_FAILURE = /\/dark_all\//;
 const POLL_MS = 30_000;
@@ -56,7 +56,70 @@ async function nextPoll(page: Page): Promise<void> {
   await eventually(() => tsunamiRequests().length).toBeGreaterThan(before);
 }
 
+/** Where the Japanese map is looking: are the warned coasts all in its frame, how far is the marker from its centre. */
+function mapView(
+  page: Page,
+): Promise<{ coastCount: number; coastsInFrame: boolean; markerFromCentrePx: number | null }> {
+  return page.evaluate(() => {
+    const frame = document.querySelector(".area-map .japan-map__frame")!.getBoundingClientRect();
+    const coasts = Array.from(document.querySelectorAll(".area-map .leaflet-overlay-pane path"))
+      .map((path) => path.getBoundingClientRect())
+      .filter((box) => box.width > 0 || box.height > 0);
+    const inFrame = (box: DOMRect) =>
+      box.left >= frame.left - 1 &&
+      box.right <= frame.right + 1 &&
+      box.top >= frame.top - 1 &&
+      box.bottom <= frame.bottom + 1;
+    const marker = document.querySelector(".area-map .leaflet-marker-icon")?.getBoundingClientRect();
+    const centre = { x: frame.left + frame.width / 2, y: frame.top + frame.height / 2 };
+    return {
+      coastCount: coasts.length,
+      coastsInFrame: coasts.length > 0 && coasts.every(inFrame),
+      markerFromCentrePx: marker
+        ? Math.round(Math.hypot(marker.left + marker.width / 2 - centre.x, marker.top + marker.height / 2 - centre.y))
+        : null,
+    };
+  });
+}
+
 describe("tsunami bulletin on the main screen", () => {
+  it("frames the warned coasts when a new bulletin arrives, not for one in force at start, until a row is picked", async () => {
+    const quake = jmaQuakeItem({
+      id: "quake-hyuganada",
+      occurredMs: Date.now() - 20 * 60_000,
+      name: "日向灘",
+      latitude: 31.8,
+      longitude: 131.9,
+    });
+    const inForce = tsunamiItem({ id: "tsunami-in-force", issuedMs: issuedMs - 60_000, areas: [["岩手県", "Watch"]] });
+    suite.service.setHistory([inForce, quake]);
+    const app = await openApp();
+    const { page } = app;
+    await eventually(() => panelText(page, ".tsunami-alert__title")).toBe("津波注意報 発表中");
+    // What is in force at start leaves the map on the earthquake.
+    await eventually(async () => (await mapView(page)).markerFromCentrePx).toBeLessThan(4);
+    expect((await mapView(page)).coastsInFrame).toBe(false);
+
+    suite.service.setHistory([majorWarning, inForce, quake]);
+    await nextPoll(page);
+    await eventually(async () => (await mapView(page)).coastsInFrame).toBe(true);
+    const framed = await mapView(page);
+    expect(framed.coastCount).toBeGreaterThanOrEqual(MAJOR_AREAS.length);
+    expect(framed.markerFromCentrePx === null || framed.markerFromCentrePx > 100).toBe(true);
+    await page.getByRole("button", { name: "津波詳細を閉じる" }).click();
+    await page.screenshot({ path: join(resultsDir, "main-screen-new-warning-coasts.png") });
+
+    // The next poll brings the same bulletin: the coasts stay framed.
+    await nextPoll(page);
+    expect((await mapView(page)).coastsInFrame).toBe(true);
+
+    // Picking the earthquake brings the map back to it; the coasts stay drawn.
+    await page.locator(".area-latest tbody tr").first().click();
+    await eventually(async () => (await mapView(page)).markerFromCentrePx).toBeLessThan(4);
+    expect(await page.locator(".area-map .leaflet-overlay-pane path").count()).toBeGreaterThan(0);
+    expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
+  });
+
   it("shows a new major warning within one poll, opens the detail window once, and notes the clearance", async () => {
     const app = await openApp();
     const { page } = app;

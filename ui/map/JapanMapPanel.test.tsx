@@ -12,6 +12,7 @@ import { defaultSettings, type DisplaySettings } from "../settings/settings";
 import { REFERENCE_MARKERS } from "../demo/demoData";
 import type { CoastlineCollection } from "./coastLines";
 import { JapanMapPanel, type JapanMapPanelProps } from "./JapanMapPanel";
+import { CoastlineContext, CoastlineSource } from "./useCoastline";
 import { quake } from "../../tests/support/mapFixtures";
 import { resetPageVisibility, setPageVisibility } from "../../tests/support/pageVisibility";
 
@@ -566,13 +567,38 @@ describe("JapanMapPanel coastline and tsunami coast lines", () => {
     expect(fetchCoastline).toHaveBeenCalledTimes(1);
   });
 
+  it("shares one coastline load between the maps of a page, and tries again after a failure", async () => {
+    let fail = true;
+    const fetchCoastline = serveCoastline(() =>
+      fail ? new Response("", { status: 500 }) : new Response(JSON.stringify(SMALL_COASTLINE)),
+    );
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const source = new CoastlineSource();
+    const page = (maps: number) => (
+      <CoastlineContext.Provider value={source}>
+        {Array.from({ length: maps }, (_, index) => (
+          <JapanMapPanel key={index} {...props()} />
+        ))}
+      </CoastlineContext.Provider>
+    );
+    const view = render(page(2));
+    await coastlineSettled();
+    expect(fetchCoastline).toHaveBeenCalledTimes(1);
+    expect(console.warn).toHaveBeenCalledTimes(2);
+
+    fail = false;
+    view.rerender(page(0));
+    view.rerender(page(3));
+    await coastlineSettled();
+    expect(fetchCoastline).toHaveBeenCalledTimes(2);
+    expect(document.querySelectorAll(".leaflet-tremora-coastline-base-pane path")).toHaveLength(3);
+  });
+
   it("drops a coastline that arrives after the panel has gone", async () => {
     let answer: (response: Response) => void = () => {};
-    const fetchCoastline = serveCoastline(() => new Promise<Response>((resolve) => (answer = resolve)));
+    serveCoastline(() => new Promise<Response>((resolve) => (answer = resolve)));
     const { unmount } = renderPanel();
-    const signal = fetchCoastline.mock.calls[0][1]!.signal!;
     unmount();
-    expect(signal.aborted).toBe(true);
     answer(new Response(JSON.stringify(SMALL_COASTLINE)));
     await coastlineSettled();
     expect(console.warn).not.toHaveBeenCalled();

@@ -5,6 +5,7 @@
 
 import "leaflet/dist/leaflet.css";
 import "./map.css";
+import { useMemo } from "react";
 import { MapContainer } from "react-leaflet";
 import type { ResolvedLocation } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
@@ -16,7 +17,7 @@ import type { DisplaySettings } from "../settings/settings";
 import type { ReferenceMarker } from "../demo/demoData";
 import { BasemapLayer, CoastlineBaseLayer, TileFailureNote, useTileFailure } from "./Basemap";
 import { JapanMapFocus } from "./JapanMapFocus";
-import { isWideTsunamiFocus } from "./mapFocus";
+import { coastLinesBounds, isWideTsunamiFocus } from "./mapFocus";
 import { FocusEarthquakeMarker, HomeMarker, ReferenceMarkers } from "./MapMarkers";
 import { HomeOverlay, IntensityLegend, MapCallout } from "./MapOverlays";
 import {
@@ -44,6 +45,8 @@ export interface JapanMapPanelProps {
   tsunami: TsunamiStatus | null;
   /** The bulletin shown is the 3.11 reproduction's, not a feed's. */
   tsunamiIsReproduction: boolean;
+  /** Frame the warned coasts rather than the earthquake: a new bulletin has just arrived. */
+  frameWarnedCoasts?: boolean;
 }
 
 export const JAPAN_MAP_OPTIONS = Object.freeze({
@@ -90,6 +93,7 @@ export function JapanMapPanel({
   vibrationEstimate,
   tsunami,
   tsunamiIsReproduction,
+  frameWarnedCoasts = false,
 }: JapanMapPanelProps) {
   const nowMs = useWaveClock(focusEvent, location, displaySettings);
   const radii = focusEvent ? computeWaveRadii(focusEvent, nowMs) : null;
@@ -97,6 +101,10 @@ export function JapanMapPanel({
   const coastline = useCoastline();
   const coastLines = useTsunamiCoastLines(tsunami, coastline.collection, tsunamiIsReproduction);
   const wideTsunami = isWideTsunamiFocus(tsunami, tsunamiIsReproduction, coastLines.length);
+  const coastBounds = useMemo(
+    () => (frameWarnedCoasts ? coastLinesBounds(coastLines) : null),
+    [frameWarnedCoasts, coastLines],
+  );
 
   return (
     <PanelFrame title="日本地図（震度・震源表示）" number="1" accent="green" className="area-map">
@@ -126,7 +134,12 @@ export function JapanMapPanel({
               <TsunamiCoastLineLayer lines={coastLines} />
               <MapResizeWatcher />
               <MapCreditsClearance />
-              <JapanMapFocus event={focusEvent} location={location} wideTsunami={wideTsunami} />
+              <JapanMapFocus
+                event={focusEvent}
+                location={location}
+                wideTsunami={wideTsunami}
+                coastBounds={coastBounds}
+              />
               <WaveCircles location={location} radii={radii} settings={displaySettings} />
               {earthquakes.length === 0 && <ReferenceMarkers markers={markers} />}
               {homeLocation && <HomeMarker home={homeLocation} estimate={vibrationEstimate} />}

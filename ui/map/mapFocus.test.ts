@@ -5,6 +5,7 @@ import { utcStamp, type EarthquakeEvent, type TsunamiStatus } from "../model/rec
 import { DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
 import { quake, resolvedPoint as resolved } from "../../tests/support/mapFixtures";
 import {
+  coastLinesBounds,
   focusKey,
   isWideTsunamiFocus,
   japanOverviewBounds,
@@ -285,6 +286,50 @@ describe("MapFocusController", () => {
     controller.focus({ event, location: resolved(38.1, 142.4), wideTsunami: false });
     expect(controller.focus({ event, location: resolved(38.1, 142.4), wideTsunami: true })).toBe("setView");
     expect(map.calls).toHaveLength(2);
+  });
+
+  it("frames the warned coasts of a new bulletin over the event, and returns to the event when they are let go", () => {
+    const { map, clock, controller } = setup();
+    const event = eventAt(clock, 20);
+    const location = resolved(38.1, 142.4);
+    controller.focus(target(event, location));
+    const coastBounds = coastLinesBounds([
+      {
+        id: "a",
+        label: "宮城県",
+        grade: "tsunami_warning",
+        positions: [
+          [38.9, 141.6],
+          [37.9, 140.9],
+        ],
+        tooltip: "",
+      },
+      {
+        id: "b",
+        label: "福島県",
+        grade: "tsunami_advisory",
+        positions: [
+          [37.8, 141.0],
+          [36.9, 140.8],
+        ],
+        tooltip: "",
+      },
+    ]);
+    expect(coastBounds).toEqual([
+      [36.9, 140.8],
+      [38.9, 141.6],
+    ]);
+    expect(controller.focus({ ...target(event, location), coastBounds })).toBe("coasts");
+    expect(map.calls[1]).toEqual({
+      method: "fitBounds",
+      args: [coastBounds, { animate: true, duration: 0.75, maxZoom: 6, padding: [24, 24] }],
+    });
+    expect(controller.focus({ ...target(event, location), coastBounds })).toBe("unchanged");
+    // Also without an event to fall back on, the coasts are framed.
+    expect(controller.focus({ ...target(null), coastBounds })).toBe("coasts");
+
+    expect(controller.focus({ ...target(event, location), coastBounds: null })).toBe("setView");
+    expect(coastLinesBounds([])).toBeNull();
   });
 
   it("stop removes its listeners and its timer; start and stop are idempotent", () => {

@@ -7,6 +7,7 @@ import type { FitBoundsOptions, LatLngBoundsLiteral, LatLngTuple, ZoomPanOptions
 import { eventFallbackKey, isFocusablePoint, type LatLng, type ResolvedLocation } from "../geo/epicenter";
 import { computeWaveRadii } from "../geo/waves";
 import { hasHypocenterCoordinates, utcStamp, type EarthquakeEvent, type TsunamiStatus } from "../model/records";
+import type { CoastLine } from "./coastLines";
 
 /** Degrees of latitude or longitude. */
 export type Degrees = number;
@@ -30,6 +31,8 @@ export const japanOverviewBounds: LatLngBoundsLiteral = [
 const OVERVIEW_OPTIONS: FitBoundsOptions = { animate: true, duration: 0.75, maxZoom: 4, padding: [8, 8] };
 const WAVE_FIT_OPTIONS: FitBoundsOptions = { animate: true, duration: 0.75, maxZoom: FOCUS_ZOOM, padding: [18, 18] };
 const SET_VIEW_OPTIONS: ZoomPanOptions = { animate: true, duration: 0.75 };
+// Zoom 6 still shows a single warned bay with the land around it.
+const COAST_FIT_OPTIONS: FitBoundsOptions = { animate: true, duration: 0.75, maxZoom: 6, padding: [24, 24] };
 
 const clamp = (value: number, min: number, max: number): number => Math.min(max, Math.max(min, value));
 
@@ -62,15 +65,40 @@ export function isWideTsunamiFocus(
   return tsunami !== null && isReproduction && coastLineCount > 0;
 }
 
+/** The box around every warned coast drawn; null when none is. */
+export function coastLinesBounds(lines: readonly CoastLine[]): LatLngBoundsLiteral | null {
+  let south = Infinity;
+  let west = Infinity;
+  let north = -Infinity;
+  let east = -Infinity;
+  for (const line of lines) {
+    for (const [latitude, longitude] of line.positions) {
+      south = Math.min(south, latitude);
+      north = Math.max(north, latitude);
+      west = Math.min(west, longitude);
+      east = Math.max(east, longitude);
+    }
+  }
+  return south <= north
+    ? [
+        [south, west],
+        [north, east],
+      ]
+    : null;
+}
+
 export interface FocusTarget {
   /** The selected event, else the newest; null when the list is empty. */
   event: EarthquakeEvent | null;
   location: ResolvedLocation | null;
   wideTsunami: boolean;
+  /** Frame these warned coasts instead of the event (a new tsunami bulletin). */
+  coastBounds?: LatLngBoundsLiteral | null;
 }
 
 /** What the focus depends on; a change of any part is a new focus. */
-export function focusKey({ event, location, wideTsunami }: FocusTarget): string {
+export function focusKey({ event, location, wideTsunami, coastBounds }: FocusTarget): string {
+  const coasts = coastBounds ? [`coasts:${coastBounds.flat().join(",")}`] : [];
   return [
     event?.id ?? "no-event",
     event?.trackingKey ?? "no-tracking-key",
@@ -82,6 +110,7 @@ export function focusKey({ event, location, wideTsunami }: FocusTarget): string 
     location?.isEstimated ? "estimated" : "exact",
     location?.isFallback ? "fallback" : "resolved",
     wideTsunami ? "wide-tsunami" : "standard",
+    ...coasts,
   ].join("|");
 }
 
@@ -150,7 +179,14 @@ const consoleLog: FocusLog = {
 };
 
 export type FocusOutcome =
-  "unchanged" | "suppressed" | "skipped" | "skipped-invalid-coordinate" | "overview" | "fitBounds" | "setView";
+  | "unchanged"
+  | "suppressed"
+  | "skipped"
+  | "skipped-invalid-coordinate"
+  | "overview"
+  | "coasts"
+  | "fitBounds"
+  | "setView";
 
 const MANUAL_OPERATION_EVENTS = ["dragstart", "zoomstart"] as const;
 
@@ -207,7 +243,13 @@ export class MapFocusController {
       return "suppressed";
     }
 
-    const { event, location } = target;
+    const { event, location, coastBounds } = target;
+    if (coastBounds) {
+      this.move(() => this.map.fitBounds(coastBounds, COAST_FIT_OPTIONS));
+      this.log.info("[earthquake-zoom] warned coasts", { ...focusDiagnostics(target, nowMs), coastBounds });
+      this.lastAppliedKey = key;
+      return "coasts";
+    }
     if (!location) {
       if (event) {
         this.log.warn("[earthquake-zoom] skipped", focusDiagnostics(target, nowMs, "none"));

@@ -1,7 +1,8 @@
-// The packaged GSI coastline, read once per Japanese map panel. The base layer
-// and the 3.11 reproduction's coast lines share this one copy.
+// The packaged GSI coastline, fetched and parsed once for the page: the main
+// map's base layer, its warned coasts and every opening of the tsunami detail
+// window share one copy through `CoastlineContext`.
 
-import { useEffect, useState } from "react";
+import { createContext, useContext, useEffect, useState } from "react";
 import { isCoastlineCollection, type CoastlineCollection } from "./coastLines";
 
 export const COASTLINE_URL = "/data/japan-coastline-gsi.geojson";
@@ -13,32 +14,57 @@ export interface CoastlineLoad {
 }
 
 /** Reads the packaged file from the page's own origin; rejects with the reason it is unusable. */
-export async function fetchCoastline(signal: AbortSignal): Promise<CoastlineCollection> {
-  const response = await fetch(COASTLINE_URL, { signal });
+export async function fetchCoastline(): Promise<CoastlineCollection> {
+  const response = await fetch(COASTLINE_URL);
   if (!response.ok) throw new Error(`HTTP ${response.status}`);
   const body: unknown = await response.json();
   if (!isCoastlineCollection(body)) throw new Error("not a GeoJSON FeatureCollection");
   return body;
 }
 
+/** One load shared by every map that asks; a failed load is tried again by the next map that mounts. */
+export class CoastlineSource {
+  private loading: Promise<CoastlineCollection> | null = null;
+
+  load(): Promise<CoastlineCollection> {
+    if (this.loading === null) {
+      const loading = fetchCoastline();
+      this.loading = loading;
+      loading.catch(() => {
+        if (this.loading === loading) this.loading = null;
+      });
+    }
+    return this.loading;
+  }
+}
+
+/** The root provides the page's one source; without it each map loads its own. */
+export const CoastlineContext = createContext<CoastlineSource | null>(null);
+
 export function useCoastline(): CoastlineLoad {
+  const shared = useContext(CoastlineContext);
+  const [own] = useState(() => (shared ? null : new CoastlineSource()));
+  const source = shared ?? own!;
   const [load, setLoad] = useState<CoastlineLoad>({ collection: null, failed: false });
-  useEffect(function loadCoastline() {
-    const controller = new AbortController();
-    fetchCoastline(controller.signal).then(
-      (collection) => {
-        if (!controller.signal.aborted) setLoad({ collection, failed: false });
-      },
-      (error: unknown) => {
-        // The panel went away (or React remounted it): nobody is waiting.
-        if (controller.signal.aborted) return;
-        console.warn("[tsunami-coastline] failed to load GSI coastline GeoJSON", error);
-        setLoad({ collection: null, failed: true });
-      },
-    );
-    return function abortCoastlineLoad() {
-      controller.abort();
-    };
-  }, []);
+  useEffect(
+    function loadCoastline() {
+      let wanted = true;
+      source.load().then(
+        (collection) => {
+          if (wanted) setLoad({ collection, failed: false });
+        },
+        (error: unknown) => {
+          // The map went away (or React remounted it): nobody is waiting.
+          if (!wanted) return;
+          console.warn("[tsunami-coastline] failed to load GSI coastline GeoJSON", error);
+          setLoad({ collection: null, failed: true });
+        },
+      );
+      return function forgetCoastlineLoad() {
+        wanted = false;
+      };
+    },
+    [source],
+  );
   return load;
 }

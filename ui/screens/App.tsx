@@ -2,7 +2,7 @@
 // of the page, derives what the screen shows, and lays out the panels. The
 // rules themselves live in their own modules and hooks beside this file.
 
-import { useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { AlertController } from "../alerting/alertController";
 import { DispatchMemory } from "../alerting/dispatchMemory";
 import { EarthquakeFeed } from "../feeds/earthquakeFeed";
@@ -12,6 +12,7 @@ import { isTsunamiUnknown } from "../feeds/tsunamiFeedStatus";
 import { resolveEpicenter } from "../geo/epicenter";
 import { estimateVibration } from "../geo/vibration";
 import { JapanMapPanel } from "../map/JapanMapPanel";
+import { CoastlineContext, CoastlineSource } from "../map/useCoastline";
 import { SettingsStore, type RestoreResult } from "../settings/store";
 import { REFERENCE_MARKERS, type ReferenceMarker } from "../demo/demoData";
 import { AppHeader } from "./AppHeader";
@@ -30,13 +31,7 @@ import { TsunamiDetailModal } from "./TsunamiDetailModal";
 import { TsunamiPanel } from "./TsunamiPanel";
 import { useAlertController } from "./useAlertController";
 import { WorldEarthquakePanel } from "./WorldEarthquakePanel";
-import {
-  findSelectedEarthquake,
-  isTsunamiAlertActive,
-  listEarthquakeRows,
-  shownEarthquakeList,
-  shownTsunamiBulletin,
-} from "./shownData";
+import { findSelectedEarthquake, isTsunamiAlertActive, shownEarthquakeList, shownTsunamiBulletin } from "./shownData";
 import { useAssistCollapse } from "./useAssistCollapse";
 import { useAutoSelection } from "./useAutoSelection";
 import { useMagnitudeFlash } from "./useMagnitudeFlash";
@@ -46,6 +41,7 @@ import { useRealtimeMetrics } from "./useRealtimeMetrics";
 import { useReproductionTests } from "./useReproductionTests";
 import { useClearedTsunamiNotice, useOverseasNotice } from "./useTickerNotices";
 import { useTsunamiPopup } from "./useTsunamiPopup";
+import { useWarnedCoastFocus } from "./useWarnedCoastFocus";
 
 // The demo reference markers belong to the demo morning; in live mode they would be invented places.
 const NO_MARKERS: readonly ReferenceMarker[] = [];
@@ -65,6 +61,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   const [tsunamiFeed] = useState(() => new TsunamiFeed({ dataMode: feed.getSnapshot().dataMode }));
   const [worldFeed] = useState(() => new WorldFeed({ dataMode: feed.getSnapshot().dataMode }));
   const [alertController] = useState(() => new AlertController({ dispatchMemory: new DispatchMemory() }));
+  const [coastline] = useState(() => new CoastlineSource());
   const { earthquakes, feedStatus, dataMode } = useEarthquakeFeed(feed);
   const { tsunami, tsunamiStatus } = useTsunamiFeed(tsunamiFeed);
   const { worldEarthquakes, worldStatus, latestSignificantEvent } = useWorldFeed(worldFeed);
@@ -78,7 +75,6 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
     () => shownEarthquakeList(earthquakes, testEarthquake),
     [earthquakes, testEarthquake],
   );
-  const listEarthquakes = useMemo(() => listEarthquakeRows(shownEarthquakes), [shownEarthquakes]);
   const { selectedId, select } = useAutoSelection(shownEarthquakes);
   tests.followSelection(selectedId, select);
   const selectedEarthquake = findSelectedEarthquake(shownEarthquakes, selectedId);
@@ -120,11 +116,21 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
     alertController.recordSystemHistory,
     !isTsunamiUnknown(tsunamiStatus),
   );
+  // A new bulletin puts the warned coasts on the map until the user picks an earthquake or a newer one arrives.
+  const coastFocus = useWarnedCoastFocus(tsunamiDetail.arrivals, shownEarthquakes[0]?.id ?? null);
+  const { release: releaseCoastFocus } = coastFocus;
+  const pickEarthquake = useCallback(
+    (id: string | null) => {
+      releaseCoastFocus();
+      select(id);
+    },
+    [releaseCoastFocus, select],
+  );
   useNotificationActivation({
     earthquakes: shownEarthquakes,
     selectedId,
     tsunami,
-    selectEarthquake: select,
+    selectEarthquake: pickEarthquake,
     showTsunami: tsunamiDetail.show,
   });
   const clearedTsunami = useClearedTsunamiNotice(tsunami);
@@ -139,91 +145,95 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
   });
 
   return (
-    <div className={shellClass}>
-      <AppHeader
-        status={status}
-        notificationEnabled={settings.notifications.notificationsEnabled}
-        onOpenSettings={() => setDrawerOpen(true)}
-      />
-      <main className={collapsed ? "dashboard-grid is-assist-collapsed" : "dashboard-grid"}>
-        <section className="dashboard-column dashboard-column--left" aria-label="国内地震確認エリア">
-          <JapanMapPanel
-            markers={dataMode === "dummy" ? REFERENCE_MARKERS : NO_MARKERS}
-            earthquakes={shownEarthquakes}
-            selectedEarthquake={selectedEarthquake}
-            selectedLocation={selectedLocation}
-            displaySettings={display}
-            homeLocation={display.homeLocation}
-            vibrationEstimate={vibrationEstimate}
-            tsunami={shownTsunami}
-            tsunamiIsReproduction={testTsunami !== null}
-          />
-          <BreakingTicker
-            tsunami={shownTsunami}
-            earthquakes={shownEarthquakes}
-            worldEarthquake={tickerWorldEvent}
-            clearedTsunami={clearedTsunami}
-            tsunamiUnavailable={tsunamiUnavailable}
-          />
-          <EarthquakeDetailPanel
-            selectedEarthquake={selectedEarthquake}
-            selectedLocation={selectedLocation}
-            tsunami={tsunamiUnavailable ? null : shownTsunami}
-            vibrationEstimate={vibrationEstimate}
-            homeLocation={display.homeLocation}
-          />
-          <InformationLinksPanel
-            links={OFFICIAL_LINKS}
-            disclaimerText={DISCLAIMER_TEXT}
-            showCharacterVoiceCredit={display.displayMode === "character"}
-          />
-        </section>
-        <section
-          id={ASSIST_COLUMN_ID}
-          className="dashboard-column dashboard-column--right"
-          aria-label="速報・警報・海外情報エリア"
-          hidden={collapsed}
-        >
-          <EarthquakeListPanel
-            earthquakes={listEarthquakes}
-            selectedEarthquakeId={selectedEarthquake?.id ?? null}
-            onSelectEarthquake={select}
-          />
-          <TsunamiPanel tsunami={shownTsunami} feedStatus={tsunamiStatus} onOpenDetail={tsunamiDetail.show} />
-          <WorldEarthquakePanel events={worldEarthquakes} feedStatus={worldStatus} />
-        </section>
-        <AssistToggle collapsed={collapsed} tsunamiAlertActive={tsunamiAlertActive} onToggle={toggle} />
-      </main>
-      {tsunamiDetail.open && (
-        <TsunamiDetailModal
-          tsunami={shownTsunami}
-          feedStatus={tsunamiStatus}
-          disclaimerText={DISCLAIMER_TEXT}
-          onClose={tsunamiDetail.close}
-        />
-      )}
-      <SettingsDrawerFrame isOpen={drawerOpen} onClose={() => setDrawerOpen(false)}>
-        <SystemStatusPanel
+    <CoastlineContext.Provider value={coastline}>
+      <div className={shellClass}>
+        <AppHeader
           status={status}
-          settings={alerts.settings}
-          feedStatus={feedStatus}
-          notificationDelayMs={alerts.lastRealtimeNotificationDelayMs}
-          tsunamiStatus={tsunamiStatus}
-          lastNotificationAt={alerts.lastNotifiedAt}
-          notificationError={alerts.errorMessage}
-          settingsRestoreStatus={restoreStatus}
-          settingsSaveStatus={saveStatus}
-          settingsStatusMessage={statusMessage}
-          displaySettings={display}
-          testScenarioStatus={tests.status}
-          onToggleTohoku311Test={tests.toggleTohoku311Test}
-          onNotificationSettingChange={alertController.updateSetting}
-          onSoundEnabledChange={alertController.setSoundEnabled}
-          onSoundVolumeChange={(value) => alertController.updateSetting("soundVolumePercent", value)}
-          onDisplaySettingChange={store.updateDisplaySetting}
+          notificationEnabled={settings.notifications.notificationsEnabled}
+          onOpenSettings={() => setDrawerOpen(true)}
         />
-      </SettingsDrawerFrame>
-      {flash.flashing && <MagnitudeFlashOverlay key={flash.flashCount} />}
-    </div>
+        <main className={collapsed ? "dashboard-grid is-assist-collapsed" : "dashboard-grid"}>
+          <section className="dashboard-column dashboard-column--left" aria-label="国内地震確認エリア">
+            <JapanMapPanel
+              markers={dataMode === "dummy" ? REFERENCE_MARKERS : NO_MARKERS}
+              earthquakes={shownEarthquakes}
+              selectedEarthquake={selectedEarthquake}
+              selectedLocation={selectedLocation}
+              displaySettings={display}
+              homeLocation={display.homeLocation}
+              vibrationEstimate={vibrationEstimate}
+              tsunami={shownTsunami}
+              tsunamiIsReproduction={testTsunami !== null}
+              frameWarnedCoasts={coastFocus.active && testTsunami === null}
+            />
+            <BreakingTicker
+              tsunami={shownTsunami}
+              earthquakes={shownEarthquakes}
+              worldEarthquake={tickerWorldEvent}
+              clearedTsunami={clearedTsunami}
+              tsunamiUnavailable={tsunamiUnavailable}
+            />
+            <EarthquakeDetailPanel
+              selectedEarthquake={selectedEarthquake}
+              selectedLocation={selectedLocation}
+              tsunami={tsunamiUnavailable ? null : shownTsunami}
+              vibrationEstimate={vibrationEstimate}
+              homeLocation={display.homeLocation}
+            />
+            <InformationLinksPanel
+              links={OFFICIAL_LINKS}
+              disclaimerText={DISCLAIMER_TEXT}
+              showCharacterVoiceCredit={display.displayMode === "character"}
+            />
+          </section>
+          <section
+            id={ASSIST_COLUMN_ID}
+            className="dashboard-column dashboard-column--right"
+            aria-label="速報・警報・海外情報エリア"
+            hidden={collapsed}
+          >
+            {/* Every report of the day stays selectable, however it arrived. */}
+            <EarthquakeListPanel
+              earthquakes={shownEarthquakes}
+              selectedEarthquakeId={selectedEarthquake?.id ?? null}
+              onSelectEarthquake={pickEarthquake}
+            />
+            <TsunamiPanel tsunami={shownTsunami} feedStatus={tsunamiStatus} onOpenDetail={tsunamiDetail.show} />
+            <WorldEarthquakePanel events={worldEarthquakes} feedStatus={worldStatus} />
+          </section>
+          <AssistToggle collapsed={collapsed} tsunamiAlertActive={tsunamiAlertActive} onToggle={toggle} />
+        </main>
+        {tsunamiDetail.open && (
+          <TsunamiDetailModal
+            tsunami={shownTsunami}
+            feedStatus={tsunamiStatus}
+            disclaimerText={DISCLAIMER_TEXT}
+            onClose={tsunamiDetail.close}
+          />
+        )}
+        <SettingsDrawerFrame isOpen={drawerOpen} onClose={() => setDrawerOpen(false)}>
+          <SystemStatusPanel
+            status={status}
+            settings={alerts.settings}
+            feedStatus={feedStatus}
+            notificationDelayMs={alerts.lastRealtimeNotificationDelayMs}
+            tsunamiStatus={tsunamiStatus}
+            lastNotificationAt={alerts.lastNotifiedAt}
+            notificationError={alerts.errorMessage}
+            settingsRestoreStatus={restoreStatus}
+            settingsSaveStatus={saveStatus}
+            settingsStatusMessage={statusMessage}
+            displaySettings={display}
+            testScenarioStatus={tests.status}
+            onToggleTohoku311Test={tests.toggleTohoku311Test}
+            onNotificationSettingChange={alertController.updateSetting}
+            onSoundEnabledChange={alertController.setSoundEnabled}
+            onSoundVolumeChange={(value) => alertController.updateSetting("soundVolumePercent", value)}
+            onDisplaySettingChange={store.updateDisplaySetting}
+          />
+        </SettingsDrawerFrame>
+        {flash.flashing && <MagnitudeFlashOverlay key={flash.flashCount} />}
+      </div>
+    </CoastlineContext.Provider>
   );
 }

@@ -11,6 +11,7 @@ import { useRealtimeMetrics } from "./useRealtimeMetrics";
 import { useStartupScenario } from "./useStartupScenario";
 import { useClearedTsunamiNotice, useOverseasNotice } from "./useTickerNotices";
 import { useTsunamiPopup } from "./useTsunamiPopup";
+import { useWarnedCoastFocus } from "./useWarnedCoastFocus";
 
 afterEach(() => {
   cleanup();
@@ -102,6 +103,28 @@ describe("useTsunamiPopup", () => {
     act(() => result.current.close());
     expect(result.current.open).toBe(false);
     expect(record).toHaveBeenCalledOnce();
+  });
+});
+
+describe("useWarnedCoastFocus", () => {
+  it("holds from a bulletin's arrival until the user picks an earthquake or a newer one takes the top", () => {
+    const { result, rerender } = renderHook(({ arrivals, topId }) => useWarnedCoastFocus(arrivals, topId), {
+      initialProps: { arrivals: 0, topId: "quake-1" as string | null },
+    });
+    expect(result.current.active).toBe(false);
+
+    rerender({ arrivals: 1, topId: "quake-1" });
+    expect(result.current.active).toBe(true);
+    act(() => result.current.release());
+    expect(result.current.active).toBe(false);
+
+    rerender({ arrivals: 2, topId: "quake-1" });
+    expect(result.current.active).toBe(true);
+    rerender({ arrivals: 2, topId: "quake-2" });
+    expect(result.current.active).toBe(false);
+    // The same earthquake coming back to the top does not bring the coasts back.
+    rerender({ arrivals: 2, topId: "quake-1" });
+    expect(result.current.active).toBe(false);
   });
 });
 

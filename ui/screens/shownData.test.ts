@@ -1,17 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { EarthquakeEvent } from "../model/records";
 import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
-import {
-  findSelectedEarthquake,
-  isTsunamiAlertActive,
-  listEarthquakeRows,
-  shownEarthquakeList,
-  shownTsunamiBulletin,
-} from "./shownData";
+import { findSelectedEarthquake, isTsunamiAlertActive, shownEarthquakeList, shownTsunamiBulletin } from "./shownData";
 
 const [a, b, c] = DEMO_EARTHQUAKES;
-const socket: EarthquakeEvent = { ...a, id: "ws-1", feedDelivery: "websocket" };
-const history: EarthquakeEvent = { ...b, id: "h-1", feedDelivery: "history" };
 const test: EarthquakeEvent = { ...c, id: b.id, kind: "test" };
 
 describe("shown data", () => {
@@ -20,10 +12,6 @@ describe("shown data", () => {
     expect(shownEarthquakeList([a, b], test)[0]).toBe(test);
     const list = [a, b];
     expect(shownEarthquakeList(list, null)).toBe(list);
-  });
-
-  it("lists every record except the socket-delivered ones", () => {
-    expect(listEarthquakeRows([socket, history, a]).map((event) => event.id)).toEqual(["h-1", a.id]);
   });
 
   it.each<[string, string | null, string | null]>([

@@ -12,11 +12,6 @@ export function shownEarthquakeList(
   return [testEarthquake, ...feedEarthquakes.filter((event) => event.id !== testEarthquake.id)];
 }
 
-/** Records that came over the socket are shown on the map and in the detail panel, not in the list. */
-export function listEarthquakeRows(shown: readonly EarthquakeEvent[]): readonly EarthquakeEvent[] {
-  return shown.filter((event) => event.feedDelivery !== "websocket");
-}
-
 export function findSelectedEarthquake(
   shown: readonly EarthquakeEvent[],
   selectedId: string | null,

@@ -4,6 +4,14 @@ import { INITIAL_TSUNAMI_POPUP_MEMORY, tsunamiPopupStep, type SystemHistoryEntry
 
 export type RecordSystemHistory = (title: string, body: string, severity: SystemHistoryEntry["severity"]) => void;
 
+export interface TsunamiPopup {
+  open: boolean;
+  /** How many bulletins have asked the user to act anew since the page started. */
+  arrivals: number;
+  show: () => void;
+  close: () => void;
+}
+
 /**
  * Opens the tsunami detail window once for each bulletin that raises a coast
  * or adds one, and notes the opening in the notification history. It stays
@@ -14,11 +22,12 @@ export function useTsunamiPopup(
   alertActive: boolean,
   recordSystemHistory: RecordSystemHistory | null,
   ready = true,
-): { open: boolean; show: () => void; close: () => void } {
+): TsunamiPopup {
   const memory = useRef(INITIAL_TSUNAMI_POPUP_MEMORY);
   const record = useRef(recordSystemHistory);
   record.current = recordSystemHistory;
   const [open, setOpen] = useState(false);
+  const [arrivals, setArrivals] = useState(0);
 
   const { id, grade, announcedAt, headline, actionMessage, targetAreas } = feedTsunami ?? {};
   useEffect(
@@ -27,6 +36,7 @@ export function useTsunamiPopup(
       memory.current = step.memory;
       if (!step.open) return;
       setOpen(true);
+      setArrivals((count) => count + 1);
       if (step.historyEntry)
         record.current?.(step.historyEntry.title, step.historyEntry.body, step.historyEntry.severity);
     },
@@ -37,5 +47,5 @@ export function useTsunamiPopup(
   // The user may open it again after closing it, for whatever bulletin is shown.
   const show = useCallback(() => setOpen(true), []);
   const close = useCallback(() => setOpen(false), []);
-  return { open, show, close };
+  return { open, arrivals, show, close };
 }
