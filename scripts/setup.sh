@@ -23,6 +23,8 @@ packages=(
   python3-gi libglib2.0-bin
   # host functional tests: a window manager to minimise the window
   openbox
+  # host functional tests: controls found by role and name (the accessibility bus and its Python binding)
+  at-spi2-core gir1.2-atspi-2.0
   # install and package tests: the desktop entry checker, window properties, and
   # dpkg-shlibdeps and file, which the Debian package's library list needs
   desktop-file-utils x11-utils dpkg-dev file

@@ -246,8 +246,11 @@ describe("announced exactly once", { timeout: 20_000 }, () => {
     expect(popups[0]).toMatchObject({ title: "Tremora：国内地震", soundPolicy: "earthquake_early_warning" });
 
     // The socket comes back and brings the same report: not news.
+    // Only once the refused attempt has ended (its retry set): on a loaded machine it can still be on its
+    // way, and would otherwise be let in and leave no retry to wait for.
+    const retryMs = await clock.waitForTimeout();
     server.acceptConnections();
-    clock.advance(await clock.waitForTimeout());
+    clock.advance(retryMs);
     await waitForSnapshot(feed, connected, "the socket");
     const before = feed.getSnapshot().feedStatus.lastRawReceivedAt;
     server.push(fresh, { history: false });
