@@ -278,11 +278,16 @@ describe("InformationLinksPanel", () => {
         "Copyright (c) 2015 Intelligent Communication Network (Ito-Nose) Laboratory, Tohoku University",
       "データ：P2P地震情報（気象庁の発表を中継）、USGS リアルタイムフィード / 海岸線：「地球地図日本」（国土地理院）" +
         "を加工して作成 / 地図：© OpenStreetMap contributors © CARTO",
+      "陸地：Natural Earth（パブリックドメイン）を world-atlas（ISC、Copyright 2013-2019 Michael Bostock）と " +
+        "topojson-client（ISC、Copyright 2012-2019 Michael Bostock）で表示",
     ]);
     expect(document.body.textContent).not.toMatch(/AivisSpeech|コハク|ACML|AivisHub/);
     const credit = document.querySelector<HTMLElement>(".character-voice-credit")!;
     expect(within(credit).getByRole("link", { name: "CC BY 4.0" }).getAttribute("href")).toBe(
       "https://creativecommons.org/licenses/by/4.0/",
+    );
+    expect(within(credit).getByRole("link", { name: "Natural Earth" }).getAttribute("href")).toBe(
+      "https://www.naturalearthdata.com/",
     );
   });
 });
