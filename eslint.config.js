@@ -28,6 +28,7 @@ const PURE_MODULES = [
   "ui/screens/systemStatusRows.ts",
   "ui/map/coastLines.ts",
   "ui/map/markerFreshness.ts",
+  "ui/map/worldLand.ts",
   "ui/alerting/notificationCandidate.ts",
   "ui/alerting/alertTexts.ts",
   "ui/alerting/alertRules.ts",

@@ -85,6 +85,52 @@ function partRows(page: Page) {
   });
 }
 
+/**
+ * Lines of the links panel's credits shown only in part: at the top, after a
+ * small scroll (which snaps to a line) and scrolled to the end. Also whether
+ * the credits' box leaves the panel, and whether the end shows the last line.
+ */
+function cutCreditLines(page: Page) {
+  return page.evaluate(async () => {
+    const body = document.querySelector(".area-links .panel__body")!;
+    const box = document.querySelector<HTMLElement>(".area-links .character-voice-credit")!;
+    const settle = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    // The line boxes of the text itself (a range over the whole box would add each paragraph's box).
+    const lines = () => {
+      const rects: DOMRect[] = [];
+      const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        rects.push(...Array.from(range.getClientRects()).filter((rect) => rect.height > 0));
+      }
+      return rects.sort((a, b) => a.top - b.top);
+    };
+    // A text's box is its font's height, a px or so taller than the 14 px line it stands on.
+    const SLACK = 2;
+    const cut = (where: string) => {
+      const frame = box.getBoundingClientRect();
+      return lines()
+        .filter((rect) => rect.bottom > frame.top + SLACK && rect.top < frame.bottom - SLACK)
+        .filter((rect) => rect.top < frame.top - SLACK || rect.bottom > frame.bottom + SLACK)
+        .map((rect) => `${where}: line at ${Math.round(rect.top - frame.top)} of ${Math.round(frame.height)}`);
+    };
+    const found = cut("top");
+    const panel = body.getBoundingClientRect();
+    const frame = box.getBoundingClientRect();
+    if (frame.top < panel.top - 0.5 || frame.bottom > panel.bottom + 0.5) found.push("the credits leave the panel");
+    box.scrollBy({ top: 5 });
+    await settle();
+    found.push(...cut("after a small scroll"));
+    box.scrollTo({ top: box.scrollHeight });
+    await settle();
+    found.push(...cut("at the end"));
+    const last = lines().at(-1)!;
+    if (last.bottom > box.getBoundingClientRect().bottom + SLACK) found.push("the end does not show the last line");
+    return found;
+  });
+}
+
 /** Pairs of map overlays (and the credits strip) whose boxes overlap, and any that leave the map. */
 function overlayClashes(page: Page) {
   return page.evaluate(() => {
@@ -128,6 +174,8 @@ describe("readable at every size", () => {
     expect(await hiddenFacts(page, KEY_FACTS)).toEqual([]);
     if (!collapsed) expect(await partRows(page)).toEqual([]);
     expect(await overlayClashes(page)).toEqual([]);
+    await page.locator(".area-links").screenshot({ path: join(resultsDir, `links-panel-${size}-${style}.png`) });
+    expect(await cutCreditLines(page)).toEqual([]);
     // The long name is cut, with the whole of it on hover, and the other facts keep their line.
     const place = page.locator(".area-detail .detail-list__item", { hasText: "震源地" }).locator("dd");
     expect(await place.getAttribute("title")).toBe(LONG_NAME);

@@ -36,6 +36,14 @@ async function nextPoll(page: Page): Promise<void> {
   await eventually(() => summaryRequests().length).toBeGreaterThan(before);
 }
 
+/** The page's local time as HH:MM. */
+function pageClock(page: Page): Promise<string> {
+  return page.evaluate(() => {
+    const now = new Date();
+    return `${String(now.getHours()).padStart(2, "0")}:${String(now.getMinutes()).padStart(2, "0")}`;
+  });
+}
+
 /** Place and magnitude of each marker, read from its popup. */
 async function markerFacts(page: Page): Promise<string[]> {
   const facts: string[] = [];
@@ -106,11 +114,17 @@ describe("overseas earthquakes on the main screen", () => {
     expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
   });
 
-  it("reads fallback with the reason while the service fails, updating while it retries, live again after", async () => {
-    suite.usgs.fail({ status: 503 });
+  it("says what the list is: nothing yet while the service fails, the last list with its time, live again after", async () => {
+    suite.usgs.hold();
     const app = await openApp();
     const { page } = app;
-    await eventually(() => sourceRow(page)).toBe("Source: Fallback data\nUSGS GeoJSON FeedがHTTP 503を返しました");
+    await eventually(() => sourceRow(page)).toBe("Source: USGS (nothing fetched yet) / updating");
+    // The held answer goes out as the feed is when released.
+    suite.usgs.setRawBody('{"type":"FeatureCollection","features":[');
+    suite.usgs.release();
+    await eventually(() => sourceRow(page)).toBe(
+      "Source: USGS (nothing fetched yet)\nUSGS GeoJSON FeedのJSON解析に失敗しました",
+    );
     expect(await panel(page).locator(".world-source-row").getAttribute("class")).toContain(
       "world-source-row--fallback",
     );
@@ -118,23 +132,72 @@ describe("overseas earthquakes on the main screen", () => {
     expect(await panel(page).locator(".world-map__empty").innerText()).toBe("海外地震情報を取得できません");
     await panel(page).screenshot({ path: join(resultsDir, "world-panel-service-down.png") });
 
+    suite.usgs.fail({ status: 503 });
+    await nextPoll(page);
+    await eventually(() => sourceRow(page)).toBe(
+      "Source: USGS (nothing fetched yet)\nUSGS GeoJSON FeedがHTTP 503を返しました",
+    );
+
     suite.usgs.resetFailures();
     suite.usgs.serveFixture(SIGNIFICANT_MONTH);
     suite.usgs.hold();
     await nextPoll(page);
     await eventually(() => sourceRow(page)).toBe(
-      "Source: Fallback data / updating\nUSGS GeoJSON FeedがHTTP 503を返しました",
+      "Source: USGS (nothing fetched yet) / updating\nUSGS GeoJSON FeedがHTTP 503を返しました",
     );
+    const before = await pageClock(page);
     suite.usgs.release();
     await eventually(() => sourceRow(page)).toBe("Source: USGS Real-time GeoJSON");
+    const after = await pageClock(page);
     expect(await tableRows(page)).toHaveLength(8);
 
-    // A later failure keeps the list the service gave, marked as fallback.
-    suite.usgs.setRawBody('{"type":"FeatureCollection","features":[');
+    // A later failure keeps the list the service gave, with the time it came.
+    suite.usgs.fail({ status: 503 });
     await nextPoll(page);
-    await eventually(() => sourceRow(page)).toBe("Source: Fallback data\nUSGS GeoJSON FeedのJSON解析に失敗しました");
+    await eventually(() => sourceRow(page)).toBeOneOf(
+      [before, after].map((time) => `Source: USGS (last fetched ${time})\nUSGS GeoJSON FeedがHTTP 503を返しました`),
+    );
+    expect(await panel(page).locator(".world-source-row").getAttribute("class")).toContain(
+      "world-source-row--fallback",
+    );
     expect(await tableRows(page)).toHaveLength(8);
     expect(await page.locator("body").innerText()).not.toContain("Mindanao");
+    await panel(page).screenshot({ path: join(resultsDir, "world-panel-last-list.png") });
+
+    // An answer with no earthquake at all is a quiet day, not a failure.
+    suite.usgs.resetFailures();
+    suite.usgs.setFeed({ type: "FeatureCollection", features: [] });
+    await nextPoll(page);
+    await eventually(() => sourceRow(page)).toBe("Source: USGS Real-time GeoJSON");
+    expect(await tableRows(page)).toEqual(["M6.0以上の海外地震はありません"]);
     expect(app.unexpectedErrors([TILE_FAILURE, FEED_FAILURE])).toEqual([]);
   });
+
+  it.each([
+    { style: "black", fill: "rgb(26, 38, 51)" },
+    { style: "sakura", fill: "rgb(42, 32, 38)" },
+  ])(
+    "draws the packaged land in the $style style where the tile service refuses every tile",
+    async ({ style, fill }) => {
+      suite.usgs.serveFixture(SIGNIFICANT_MONTH);
+      const app = await openApp();
+      const { page } = app;
+      await page.evaluate(
+        (characterStyle) =>
+          localStorage.setItem("tremora:settings", JSON.stringify({ version: 3, display: { characterStyle } })),
+        style,
+      );
+      await page.reload();
+      const land = panel(page).locator(".leaflet-tremora-world-land-pane path.world-land");
+      // The Pacific-centred view reaches past the date line: the land is drawn on both sides of it.
+      await eventually(() => land.count()).toBe(2);
+      await eventually(() => panel(page).locator(".map-tile-failure").count()).toBe(1);
+      expect(suite.tiles.requests.length).toBeGreaterThan(0);
+      expect(await land.first().evaluate((path) => getComputedStyle(path).fill)).toBe(fill);
+      expect(await panel(page).locator(".leaflet-control-attribution").innerText()).toContain("陸地: Natural Earth");
+      await eventually(() => tableRows(page).then((rows) => rows.length)).toBe(8);
+      await panel(page).screenshot({ path: join(resultsDir, `world-panel-land-tiles-refused-${style}.png`) });
+      expect(app.unexpectedErrors([TILE_FAILURE])).toEqual([]);
+    },
+  );
 });

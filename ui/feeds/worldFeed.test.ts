@@ -75,7 +75,7 @@ describe("WorldFeed in live mode", () => {
     expect(initial.worldEarthquakes).toEqual([]);
     expect(initial.worldStatus).toMatchObject({
       sourceKind: "live",
-      sourceLabel: "Source: USGS Real-time GeoJSON",
+      sourceLabel: "Source: USGS (nothing fetched yet)",
       isStale: true,
       lastFetchedAt: null,
       nextRefreshAt: null,
@@ -145,11 +145,6 @@ describe("WorldFeed in live mode", () => {
   const FAILURES: [string, (service: FakeUsgsServer) => void, string][] = [
     ["answers 503", (s) => s.fail({ status: 503 }), "USGS GeoJSON FeedがHTTP 503を返しました"],
     [
-      "sends an empty feature list",
-      (s) => s.setFeed({ type: "FeatureCollection", features: [] }),
-      "USGS GeoJSON Feedから表示可能なM4.5以上の地震が取得できませんでした",
-    ],
-    [
       "sends malformed JSON",
       (s) => s.setRawBody('{"type":"FeatureCollection","features":[{"type":'),
       "USGS GeoJSON FeedのJSON解析に失敗しました",
@@ -179,7 +174,7 @@ describe("WorldFeed in live mode", () => {
       expect(first.worldEarthquakes).toEqual([]);
       expect(first.worldStatus).toMatchObject({
         sourceKind: "fallback",
-        sourceLabel: "Source: Fallback data",
+        sourceLabel: "Source: USGS (nothing fetched yet)",
         errorMessage: message,
         lastFetchedAt: new Date(START).toISOString(),
         lastSuccessfulFetchedAt: null,
@@ -200,6 +195,7 @@ describe("WorldFeed in live mode", () => {
       expect(failed.latestSignificantEvent).toBe(withNews.latestSignificantEvent);
       expect(failed.worldStatus).toMatchObject({
         sourceKind: "fallback",
+        sourceLabel: expect.stringMatching(/^Source: USGS \(last fetched \d\d:\d\d\)$/),
         errorMessage: message,
         lastSuccessfulFetchedAt: withNews.worldStatus.lastSuccessfulFetchedAt,
         displayedCount: 16,
@@ -207,6 +203,23 @@ describe("WorldFeed in live mode", () => {
       expect(live.worldEarthquakes).toHaveLength(15);
     },
   );
+
+  it("takes an empty feature list as a quiet day: live, and the earlier list gone", async () => {
+    const { feed, clock } = createFeed();
+    feed.start();
+    await fetched(feed, 1);
+    server.setFeed({ type: "FeatureCollection", features: [] });
+    const quiet = await poll(feed, clock);
+    expect(quiet.worldEarthquakes).toEqual([]);
+    expect(quiet.latestSignificantEvent).toBeNull();
+    expect(quiet.worldStatus).toMatchObject({
+      sourceKind: "live",
+      sourceLabel: "Source: USGS Real-time GeoJSON",
+      errorMessage: null,
+      lastSuccessfulFetchedAt: new Date(START + PERIOD).toISOString(),
+      displayedCount: 0,
+    });
+  });
 
   it("reads stale 15 minutes after the last success, while fallback data is shown", async () => {
     const { feed, clock } = createFeed();

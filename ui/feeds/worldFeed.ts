@@ -4,9 +4,10 @@
 // whole new snapshot on every change and never edits a published value.
 //
 // Live mode never shows the demo list: before the first answer the list is
-// empty, and a failed or empty fetch keeps the last list the service gave
-// (status "fallback" with the reason), so no imagined earthquake is ever
-// presented as overseas news.
+// empty, an answer with no earthquake at all is a quiet list like any other,
+// and a failed fetch (or one whose earthquakes are all unusable) keeps the
+// last list the service gave (status "fallback" with the reason), so no
+// imagined earthquake is ever presented as overseas news.
 
 import type { ServiceEndpoints } from "../bridge/endpoints";
 import { DEMO_WORLD_EARTHQUAKES } from "../demo/demoData";
@@ -137,16 +138,19 @@ export class WorldFeed extends PolledFeed<WorldFeedSnapshot> {
 
   protected async runFetch(controller: AbortController): Promise<void> {
     let records: WorldEarthquake[];
+    let quiet: boolean;
     try {
       const summary = await fetchUsgsSummary(controller.signal, { base: this.endpoints?.usgs, fetch: this.fetchImpl });
       records = parseUsgsFeed(summary);
+      quiet = Array.isArray(summary.features) && summary.features.length === 0;
     } catch (error) {
       // A cancelled or superseded fetch changes nothing.
       if (this.settle(controller)) this.fail(error instanceof USGSClientError ? error.message : WORLD_FAILURE_MESSAGE);
       return;
     }
     if (!this.settle(controller)) return;
-    if (records.length === 0) {
+    // An empty feature list is a quiet day; features none of which can be shown are a fault.
+    if (records.length === 0 && !quiet) {
       this.fail(WORLD_EMPTY_MESSAGE);
       return;
     }
@@ -169,7 +173,7 @@ export class WorldFeed extends PolledFeed<WorldFeedSnapshot> {
     this.publish();
   }
 
-  /** A failure or an empty answer: the last list stays, marked as fallback with the reason. */
+  /** A failure or an unusable answer: the last list stays, marked as fallback with the reason. */
   private fail(message: string): void {
     const nowMs = this.clock.now();
     this.state = {

@@ -1,8 +1,8 @@
 // The overseas map: one marker per earthquake it is given, sized and coloured
-// by magnitude, over the shared basemap. It never moves by itself; markers are
-// drawn on the world copy nearest the view's centre, so the Pacific-centred
-// view shows the Americas east of Japan and a pan across the date line keeps
-// them in sight.
+// by magnitude, over the shared basemap and the packaged land under it. It
+// never moves by itself; markers are drawn on the world copy nearest the
+// view's centre, so the Pacific-centred view shows the Americas east of Japan
+// and a pan across the date line keeps them in sight.
 
 import "leaflet/dist/leaflet.css";
 import "./map.css";
@@ -19,6 +19,7 @@ import { useMarkerPulse } from "./useMarkerPulse";
 import { ESTIMATED_POINT_TEXT, worldDetailUrl, worldPopupLines } from "./mapTexts";
 import { TextLines } from "./TextLines";
 import { MapResizeWatcher } from "./useMapResizeWatch";
+import { WorldLandLayer } from "./WorldLandLayer";
 
 export const WORLD_MAP_OPTIONS = Object.freeze({
   center: [20, 140] as LatLngTuple,
@@ -113,6 +114,7 @@ export function WorldMap({ earthquakes, emptyText }: WorldMapProps) {
         attributionControl={false}
         worldCopyJump
       >
+        <WorldLandLayer />
         <BasemapLayer onTileError={onTileError} />
         <MapResizeWatcher />
         <WorldMarkers earthquakes={earthquakes} />

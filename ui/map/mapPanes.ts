@@ -12,3 +12,6 @@ export const WAVE_PANES = {
 } as const;
 
 export const COASTLINE_BASE_PANE = { name: "tremora-coastline-base", zIndex: 150 } as const;
+
+// The overseas map's land lies under its tiles the same way.
+export const WORLD_LAND_PANE = { name: "tremora-world-land", zIndex: 150 } as const;

@@ -5,16 +5,17 @@
 // width, since the panel is only a few lines high. Every link is an outside
 // link: the host hands it to the system browser.
 
+import { useRef } from "react";
 import { PanelFrame } from "../components/PanelFrame";
 import {
-  DATA_CREDIT,
+  CREDITS,
   DEVELOPER_LINKS,
   shownOfficialLinks,
-  VOICE_CREDIT,
   type CreditPart,
   type InformationLink,
   type OfficialLink,
 } from "./officialInfo";
+import { lineMarkTops, useWholeLines } from "./useWholeLines";
 import "./worldPanels.css";
 
 export interface InformationLinksPanelProps {
@@ -56,6 +57,22 @@ function CreditLine({ parts }: { parts: readonly CreditPart[] }) {
   );
 }
 
+/** The credits take the panel's remaining height in whole lines and scroll the rest. */
+function Credits() {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const lines = useWholeLines(scrollRef);
+  return (
+    <div className="character-voice-credit" ref={scrollRef}>
+      {CREDITS.map((parts, index) => (
+        <CreditLine key={index} parts={parts} />
+      ))}
+      {lineMarkTops(lines).map((top) => (
+        <span key={top} className="character-voice-credit__mark" style={{ top }} aria-hidden="true" />
+      ))}
+    </div>
+  );
+}
+
 export function InformationLinksPanel({ links, showCharacterVoiceCredit }: InformationLinksPanelProps) {
   return (
     <PanelFrame
@@ -67,10 +84,7 @@ export function InformationLinksPanel({ links, showCharacterVoiceCredit }: Infor
     >
       <div className="links-panel">
         <LinkButtons title="公式情報" links={shownOfficialLinks(links)} />
-        <div className="character-voice-credit">
-          <CreditLine parts={VOICE_CREDIT} />
-          <CreditLine parts={DATA_CREDIT} />
-        </div>
+        <Credits />
       </div>
     </PanelFrame>
   );

@@ -1,11 +1,14 @@
 // @vitest-environment jsdom
 // The overseas panel with its map, and the links panel, as drawn. Leaflet
 // builds its DOM in jsdom, though nothing has a size.
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEMO_WORLD_EARTHQUAKES } from "../demo/demoData";
 import { worldFeedStatus, type WorldFetchState } from "../feeds/worldFeedStatus";
 import { longitudeNear } from "../map/WorldMap";
+import { WORLD_LAND_URL } from "../map/WorldLandLayer";
 import { worldDetailUrl } from "../map/mapTexts";
 import type { WorldEarthquake, WorldFeedStatus } from "../model/records";
 import { InformationLinksPanel } from "./InformationLinksPanel";
@@ -14,8 +17,12 @@ import { WorldEarthquakePanel } from "./WorldEarthquakePanel";
 import { worldEmptyText } from "./worldDisplay";
 
 const HOSTILE = "<img src=x onerror=alert(1)>";
+const LAND = readFileSync(createRequire(import.meta.url).resolve("world-atlas/land-110m.json"), "utf8");
+// What the page's fetch of its packaged files answers: the land file, as the host serves it.
+const fetchLand = vi.fn((url: string) => Promise.resolve(new Response(url === WORLD_LAND_URL ? LAND : null)));
 
 beforeEach(() => {
+  vi.stubGlobal("fetch", fetchLand);
   vi.stubGlobal(
     "ResizeObserver",
     class {
@@ -127,17 +134,29 @@ describe("WorldEarthquakePanel", () => {
       null,
     ],
     [
-      "fallback after a 503",
+      "before any answer",
+      status({ isLoading: true, lastFetchedAt: null, lastSuccessfulFetchedAt: null }),
+      "world-source-row--live",
+      "Source: USGS (nothing fetched yet) / updating",
+      null,
+    ],
+    [
+      "the last list after a 503",
       status({ sourceKind: "fallback", errorMessage: "USGS GeoJSON FeedがHTTP 503を返しました" }),
       "world-source-row--fallback",
-      "Source: Fallback data",
+      expect.stringMatching(/^Source: USGS \(last fetched \d\d:\d\d\)$/),
       "USGS GeoJSON FeedがHTTP 503を返しました",
     ],
     [
-      "fallback while retrying",
-      status({ sourceKind: "fallback", isLoading: true, errorMessage: "USGSに接続できません" }),
+      "nothing while retrying",
+      status({
+        sourceKind: "fallback",
+        isLoading: true,
+        errorMessage: "USGSに接続できません",
+        lastSuccessfulFetchedAt: null,
+      }),
       "world-source-row--fallback",
-      "Source: Fallback data / updating",
+      "Source: USGS (nothing fetched yet) / updating",
       "USGSに接続できません",
     ],
     ["dummy mode", status({ dataMode: "dummy", sourceKind: "dummy" }), "world-source-row--dummy", "Dummy mode", null],
@@ -145,8 +164,24 @@ describe("WorldEarthquakePanel", () => {
   ])("source row, %s", (_, feedStatus, modifier, source, error) => {
     const { sourceRow } = renderPanel(DEMO_WORLD_EARTHQUAKES, feedStatus);
     expect(sourceRow.classList.contains(modifier)).toBe(true);
-    expect(sourceRow.querySelector(".world-source-row__source")?.textContent).toBe(source);
+    expect(sourceRow.querySelector(".world-source-row__source")?.textContent).toEqual(source);
     expect(sourceRow.querySelector("em")?.textContent ?? null).toBe(error);
+  });
+
+  it("draws the packaged land under the tiles, on each world copy the view shows, read once for the page", async () => {
+    // A map with a size: 640 px at zoom 2 around 140° E reaches past the date line.
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(640);
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(300);
+    const { map } = renderPanel([]);
+    const pane = map.querySelector<HTMLElement>(".leaflet-tremora-world-land-pane")!;
+    expect(Number(pane.style.zIndex)).toBeLessThan(200); // Leaflet's tilePane
+    await waitFor(() => expect(pane.querySelectorAll("path.world-land")).toHaveLength(2));
+    expect(map.querySelector(".leaflet-control-attribution")?.textContent).toContain("陸地: Natural Earth");
+
+    cleanup();
+    renderPanel([]);
+    await waitFor(() => expect(document.querySelectorAll("path.world-land")).toHaveLength(2));
+    expect(fetchLand.mock.calls.filter(([url]) => url === WORLD_LAND_URL)).toHaveLength(1);
   });
 
   it("opens a popup with the record's facts and its USGS page as an outside link", async () => {
@@ -243,11 +278,16 @@ describe("InformationLinksPanel", () => {
         "Copyright (c) 2015 Intelligent Communication Network (Ito-Nose) Laboratory, Tohoku University",
       "データ：P2P地震情報（気象庁の発表を中継）、USGS リアルタイムフィード / 海岸線：「地球地図日本」（国土地理院）" +
         "を加工して作成 / 地図：© OpenStreetMap contributors © CARTO",
+      "陸地：Natural Earth（パブリックドメイン）を world-atlas（ISC、Copyright 2013-2019 Michael Bostock）と " +
+        "topojson-client（ISC、Copyright 2012-2019 Michael Bostock）で表示",
     ]);
     expect(document.body.textContent).not.toMatch(/AivisSpeech|コハク|ACML|AivisHub/);
     const credit = document.querySelector<HTMLElement>(".character-voice-credit")!;
     expect(within(credit).getByRole("link", { name: "CC BY 4.0" }).getAttribute("href")).toBe(
       "https://creativecommons.org/licenses/by/4.0/",
+    );
+    expect(within(credit).getByRole("link", { name: "Natural Earth" }).getAttribute("href")).toBe(
+      "https://www.naturalearthdata.com/",
     );
   });
 });

@@ -82,3 +82,17 @@ export const DATA_CREDIT: readonly CreditPart[] = Object.freeze([
   { text: "国土地理院", url: "https://www.gsi.go.jp/kankyochiri/gm_jpn.html" },
   { text: "）を加工して作成 / 地図：© OpenStreetMap contributors © CARTO" },
 ]);
+
+// The overseas map's land and the two packages it comes through, as their licences ask.
+export const LAND_CREDIT: readonly CreditPart[] = Object.freeze([
+  { text: "陸地：" },
+  { text: "Natural Earth", url: "https://www.naturalearthdata.com/" },
+  { text: "（パブリックドメイン）を " },
+  { text: "world-atlas", url: "https://github.com/topojson/world-atlas" },
+  { text: "（ISC、Copyright 2013-2019 Michael Bostock）と " },
+  { text: "topojson-client", url: "https://github.com/topojson/topojson-client" },
+  { text: "（ISC、Copyright 2012-2019 Michael Bostock）で表示" },
+]);
+
+/** The credit lines of the links panel, in order. */
+export const CREDITS: readonly (readonly CreditPart[])[] = Object.freeze([VOICE_CREDIT, DATA_CREDIT, LAND_CREDIT]);
