@@ -17,6 +17,8 @@ export default defineConfig({
             "host/tests/**/*.test.ts",
           ],
           environment: "node",
+          // A guard against a hang, not a speed check: a jsdom render on a loaded 2-core machine can pass 5 s.
+          testTimeout: 30_000,
         },
       },
       {
