@@ -7,6 +7,7 @@ import type { FitBoundsOptions, LatLngBoundsLiteral, LatLngTuple, ZoomPanOptions
 import { eventFallbackKey, isFocusablePoint, type LatLng, type ResolvedLocation } from "../geo/epicenter";
 import { computeWaveRadii } from "../geo/waves";
 import { hasHypocenterCoordinates, utcStamp, type EarthquakeEvent, type TsunamiStatus } from "../model/records";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 /** Degrees of latitude or longitude. */
 export type Degrees = number;
@@ -145,8 +146,8 @@ const systemClock: FocusClock = {
 };
 
 const consoleLog: FocusLog = {
-  info: (message, details) => console.info(message, details),
-  warn: (message, details) => console.warn(message, details),
+  info: (message, details) => writeDiagnostic("info", message, details),
+  warn: (message, details) => writeDiagnostic("warn", message, details),
 };
 
 export type FocusOutcome =

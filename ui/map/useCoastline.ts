@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from "react";
 import { isCoastlineCollection, type CoastlineCollection } from "./coastLines";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export const COASTLINE_URL = "/data/japan-coastline-gsi.geojson";
 
@@ -32,7 +33,7 @@ export function useCoastline(): CoastlineLoad {
       (error: unknown) => {
         // The panel went away (or React remounted it): nobody is waiting.
         if (controller.signal.aborted) return;
-        console.warn("[tsunami-coastline] failed to load GSI coastline GeoJSON", error);
+        writeDiagnostic("warn", "[tsunami-coastline]", { message: "failed to load GSI coastline GeoJSON", error });
         setLoad({ collection: null, failed: true });
       },
     );
