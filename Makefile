@@ -1,4 +1,5 @@
-# Tremora: `make run` starts the application, `make test` runs every test.
+# Tremora: `make run` starts the application, `make test` runs every test,
+# `make check` the quick ones (lint, format, types, page and host unit tests).
 # Both do the whole set-up first (Debian packages, npm ci, build) and then
 # only redo what changed: the page is rebuilt when its sources change, and
 # CMake is configured once and then builds incrementally.
@@ -15,7 +16,7 @@ UI_INPUTS := $(shell find ui -type f -not -name '*.test.ts' -not -name '*.test.t
              package-lock.json vite.config.ts tsconfig.json
 CMAKE_CACHE := $(CMAKE_DIR)/CMakeCache.txt
 
-.PHONY: all setup ui host build run test test-sanitize clean sounds voice-clips icons install package
+.PHONY: all setup ui host build run test check test-sanitize clean sounds voice-clips icons install package
 
 all: build
 
@@ -41,6 +42,11 @@ run: build
 
 test: build
 	@scripts/test.sh
+
+# The everyday loop: needs only the host's unit tests built, not the page.
+check: $(CMAKE_CACHE) | setup
+	@cmake --build $(CMAKE_DIR) -j $(JOBS) --target tremora_unit_tests
+	@scripts/check.sh
 
 # Host unit tests and fuzz targets under ASan + UBSan, in build/sanitize.
 test-sanitize: | setup

@@ -1,7 +1,10 @@
 // Dependency rules that hold the page's seams: product code never reaches into
 // test support, pure modules (records, wording, normalisers, merge, rules,
-// geo) touch neither React, the DOM, the network nor the host, and the shared
-// vocabulary in ui/model depends on nothing above it.
+// geo) touch neither React, the DOM, the network nor the host, the shared
+// vocabulary in ui/model depends on nothing above it, and the arrows between
+// the log, the feeds and alerting, and the built-in scenarios point one way:
+// ui/logging (what the program writes about itself) sits on the model alone,
+// ui/scenarios sits above the feeds and alerting, and nothing below reaches up.
 import tseslint from "typescript-eslint";
 
 const TEST_FILES = ["ui/**/*.test.ts", "ui/**/*.test.tsx"];
@@ -41,7 +44,7 @@ const PURE_MODULES = [
   "ui/alerting/notificationSound.ts",
   "ui/alerting/alertJudgment.ts",
   "ui/alerting/regionVoices.ts",
-  "ui/diagnostics/scenarioRecords.ts",
+  "ui/scenarios/scenarioRecords.ts",
 ];
 
 const testSupport = {
@@ -58,8 +61,8 @@ const impure = [
   { group: ["react", "react/*", "react-dom", "react-dom/*"], message: "Pure modules do not use React." },
   { group: ["leaflet", "react-leaflet"], message: "Pure modules do not use the map engine." },
   {
-    group: ["**/bridge/*", "**/diagnostics/*", "**/screens/*", "**/map/*", "**/components/*"],
-    message: "Pure modules do not reach the host, diagnostics or views.",
+    group: ["**/bridge/*", "**/logging/testLog", "**/scenarios/*", "**/screens/*", "**/map/*", "**/components/*"],
+    message: "Pure modules do not reach the host, the built-in scenarios or views.",
   },
 ];
 
@@ -68,6 +71,38 @@ const aboveModel = [
     group: ["../geo/*", "../feeds/*", "../settings/*", "../demo/*", "../alerting/*"],
     message: "ui/model is the shared vocabulary and depends on nothing above it.",
   },
+];
+
+// The log is written to from everywhere, so it takes plain values and reaches
+// nothing but the model and the host's channel (the test log goes through it).
+const aboveLogging = [
+  {
+    group: ["react", "react/*", "react-dom", "react-dom/*", "leaflet", "react-leaflet"],
+    message: "The log draws nothing.",
+  },
+  {
+    group: ["../*/**", "!../model/**", "!../bridge/host"],
+    message:
+      "ui/logging takes plain values: it imports only the model and the host bridge, never the feeds, alerting or anything above.",
+  },
+];
+
+// The built-in scenarios and the 3.11 reproduction drive the feeds and alerting
+// from above; nothing below them (nor the log) may call back up into them.
+const intoScenarios = [
+  { group: ["**/scenarios/*"], message: "The built-in scenarios sit above the feeds, alerting and the log." },
+];
+const BELOW_SCENARIOS = [
+  "ui/model/**/*.ts",
+  "ui/geo/**/*.ts",
+  "ui/bridge/**/*.ts",
+  "ui/settings/**/*.ts",
+  "ui/feeds/**/*.ts",
+  "ui/alerting/**/*.ts",
+  "ui/logging/**/*.ts",
+  "ui/map/**/*.{ts,tsx}",
+  "ui/components/**/*.{ts,tsx}",
+  "ui/demo/**/*.ts",
 ];
 
 const effectGlobals = ["fetch", "WebSocket", "XMLHttpRequest", "document", "window", "localStorage", "navigator"].map(
@@ -95,6 +130,18 @@ export default [
     ignores: TEST_FILES,
     rules: {
       "no-restricted-imports": ["error", { patterns: [...testSupport.patterns, ...impure, ...aboveModel] }],
+    },
+  },
+  {
+    files: BELOW_SCENARIOS,
+    ignores: [...TEST_FILES, ...PURE_MODULES],
+    rules: { "no-restricted-imports": ["error", { patterns: [...testSupport.patterns, ...intoScenarios] }] },
+  },
+  {
+    files: ["ui/logging/**/*.ts"],
+    ignores: TEST_FILES,
+    rules: {
+      "no-restricted-imports": ["error", { patterns: [...testSupport.patterns, ...aboveLogging, ...intoScenarios] }],
     },
   },
   // Tests may use anything.

@@ -21,6 +21,8 @@ packages=(
   pulseaudio pulseaudio-utils
   # host functional tests: the notification daemon of our own, and gdbus to make it act
   python3-gi libglib2.0-bin
+  # host functional tests: controls found by role and name, as a screen reader finds them
+  gir1.2-atspi-2.0 at-spi2-core
   # host functional tests: a window manager to minimise the window
   openbox
   # host functional tests: controls found by role and name (the accessibility bus and its Python binding)

@@ -3,10 +3,11 @@ import { createRoot } from "react-dom/client";
 import "./screens/styles.css";
 import { App } from "./screens/App";
 import { restoreSettings } from "./settings/store";
-import { readStartupTestScenario } from "./diagnostics/testLog";
-import { SOUND_CHECK_SCENARIO, runSoundCheck } from "./diagnostics/soundCheck";
+import { readStartupTestScenario } from "./logging/testLog";
+import { SOUND_CHECK_SCENARIO, runSoundCheck } from "./scenarios/soundCheck";
 import { readPageRestart } from "./bridge/pageRestart";
 import { PageRestartNotice } from "./components/PageRestartNotice";
+import { writeDiagnostic } from "./logging/diagnosticLog";
 
 const scriptStartedMs = performance.now();
 
@@ -17,11 +18,9 @@ const restoredSettings = restoreSettings();
 const startupScenario = readStartupTestScenario();
 
 // Start-up diagnostic: proves the packaged page ran and the host bridge answers.
-// Serialised: the web view's console on the terminal, which the native smoke
-// test reads, prints a plain object as "[object Object]".
 void startupScenario.then((scenario) => {
-  console.info("[startup-test]", JSON.stringify({ stage: "page-started", scenario }));
-  console.info("[startup-test]", JSON.stringify({ stage: "page-timing", ...pageTiming(scriptStartedMs) }));
+  writeDiagnostic("info", "[startup-test]", { stage: "page-started", scenario });
+  writeDiagnostic("info", "[startup-test]", { stage: "page-timing", ...pageTiming(scriptStartedMs) });
   // Native tests only: sound through the real web view, with no click first.
   if (scenario === SOUND_CHECK_SCENARIO) void runSoundCheck();
 });

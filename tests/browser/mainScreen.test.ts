@@ -6,6 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { eventually, resultsDir, useAppSuite, windowCalls, type AppPage } from "./harness";
 import { jmaQuakeItem } from "./p2pItems";
+import { readConsoleLine } from "../support/consoleRecords";
 
 const HOSTILE_NAME = "<img src=x onerror=alert(1)>";
 const TILE_FAILURE = /\/dark_all\//;
@@ -36,11 +37,10 @@ function detailCard(page: Page, label: string): Promise<string> {
 }
 
 /** The "[realtime]" records the page has printed so far. */
-async function realtimeRecords(app: AppPage): Promise<{ stage: string; eventId: string | null }[]> {
-  const handles = app.console
-    .filter((message) => message.text().startsWith("[realtime]"))
-    .map((message) => message.args()[1]);
-  return Promise.all(handles.filter(Boolean).map((handle) => handle!.jsonValue()));
+function realtimeRecords(app: AppPage): { stage: string; eventId: string | null }[] {
+  return app.console
+    .filter((message) => message.text().startsWith("[realtime] {"))
+    .map((message) => readConsoleLine(message.text())[1] as { stage: string; eventId: string | null });
 }
 
 /** Two animation frames: whatever the last published list caused has been drawn. */
@@ -162,7 +162,9 @@ describe("main screen", () => {
 
     await expect
       .poll(async () =>
-        (await realtimeRecords(app)).filter((record) => record.eventId === "ws-1").map((record) => record.stage),
+        realtimeRecords(app)
+          .filter((record) => record.eventId === "ws-1")
+          .map((record) => record.stage),
       )
       .toEqual(expect.arrayContaining(["realtime-detail-reflected", "realtime-map-reflected"]));
     expect(app.host.testLog).toEqual([]);
@@ -242,9 +244,7 @@ describe("main screen", () => {
         history: false,
       },
     );
-    await eventually(async () => (await realtimeRecords(app)).some((record) => record.eventId === "ws-older")).toBe(
-      true,
-    );
+    await eventually(() => realtimeRecords(app).some((record) => record.eventId === "ws-older")).toBe(true);
     await nextPaint(page);
     expect(await selectedPlace()).toBe("日向灘");
     expect(await detailCard(page, "震源地")).toBe("日向灘");

@@ -132,8 +132,8 @@ describe("home form", () => {
     const { page } = app;
     const cases: [string, () => void, string | null][] = [
       ["empty", () => geocoder.setAnswer([]), null],
-      ["http", () => geocoder.fail(500), "[geocoding] Nominatim returned 500"],
-      ["malformed", () => geocoder.setRawBody("[{not json"), "[geocoding] "],
+      ["http", () => geocoder.fail(500), '[geocoding] {"message":"Nominatim returned 500"}'],
+      ["malformed", () => geocoder.setRawBody("[{not json"), '[geocoding] {"message":"'],
     ];
     for (const [name, arrange, warning] of cases) {
       arrange();
@@ -144,7 +144,7 @@ describe("home form", () => {
       await eventually(() => formMessage(page)).toBe(NOT_FOUND);
       const added = warnings(app, "[geocoding]").slice(seenWarnings);
       if (warning)
-        expect(added, name).toEqual([expect.stringMatching(new RegExp(`^${warning.replace(/[[\]]/g, "\\$&")}`))]);
+        expect(added, name).toEqual([expect.stringMatching(new RegExp(`^${warning.replace(/[[\]{}]/g, "\\$&")}`))]);
       else expect(added, name).toEqual([]);
       expect(await formField(page, "緯度").inputValue()).toBe("");
       // Clear the message for the next case: an empty address gives another.

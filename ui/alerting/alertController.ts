@@ -19,7 +19,8 @@ import {
   type WorldEarthquake,
 } from "../model/records";
 import { defaultNotificationSettings, type DisplayMode, type NotificationSettings } from "../settings/settings";
-import { passToRealtimeLogHook, writeDiagnostic, writeRealtimeRecord } from "../diagnostics/realtimeLog";
+import { writeDiagnostic } from "../logging/diagnosticLog";
+import { passToRealtimeLogHook, writeRealtimeRecord } from "../logging/realtimeLog";
 import {
   DOMESTIC_FRESHNESS_MS,
   WORLD_FRESHNESS_MS,
@@ -203,7 +204,7 @@ function passToJudgmentHook(record: LogRecord): void {
     hook(record);
   } catch (error) {
     // An observer must never cost the evaluation it observes.
-    console.warn(NOTIFICATION_TAG, "judgment hook failed", error);
+    writeDiagnostic("warn", NOTIFICATION_TAG, { stage: "judgment-hook-failed", error });
   }
 }
 

@@ -8,6 +8,7 @@
 import { pageStorage, type KeyValueStorage } from "../settings/store";
 import { DOMESTIC_FRESHNESS_MS, WORLD_FRESHNESS_MS } from "./alertJudgment";
 import type { NotificationKind } from "./notificationCandidate";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export const DISPATCHED_STORAGE_KEY = "tremora:dispatched";
 const VERSION = 1;
@@ -80,7 +81,7 @@ export class DispatchMemory {
         JSON.stringify({ version: VERSION, keys: this.entries.map((entry) => [entry.key, entry.until]) }),
       );
     } catch (error) {
-      console.warn("[notification]", "dispatched keys could not be stored", String(error));
+      writeDiagnostic("warn", "[notification]", { stage: "dispatched-keys-not-stored", error });
     }
   }
 }

@@ -16,6 +16,7 @@ import {
   type PageNotifications,
 } from "./notificationDelivery";
 import { DISABLED, SENT, failed, type PlaybackResult } from "./playbackResult";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 const T0 = Date.parse("2026-06-08T00:00:00Z");
 const ORIGIN = "2026-06-08T09:00:00+09:00";
@@ -356,7 +357,10 @@ describe("PopupChannel", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(await result).toEqual(SENT);
     expect(shown).toEqual([[candidate.title, { body: candidate.body, requireInteraction: true }]]);
-    expect(console.warn).toHaveBeenCalledWith(`[notification] ${POPUP_MESSAGES.hostNotPermitted}`);
+    expect(consoleRecords(vi.mocked(console.warn))).toContainEqual([
+      "[notification]",
+      { message: POPUP_MESSAGES.hostNotPermitted },
+    ]);
   });
 
   const refusingHost = () => fakeHost({ granted: false, request: Promise.resolve("denied") }).host;
@@ -411,7 +415,10 @@ describe("PopupChannel", () => {
     expect(await granted.showPopup(candidate, settings())).toEqual(SENT);
     expect(calls.at(-1)).toEqual(["notify", candidate.title, candidate.body, true, candidate.relatedEventId]);
     expect(shown).toEqual([[candidate.title, { body: candidate.body, requireInteraction: true }]]);
-    expect(console.warn).toHaveBeenCalledWith(`[notification] ${POPUP_MESSAGES.hostError}${reason}`);
+    expect(consoleRecords(vi.mocked(console.warn))).toContainEqual([
+      "[notification]",
+      { message: `${POPUP_MESSAGES.hostError}${reason}` },
+    ]);
 
     const Page = fakePage("default", Promise.resolve("denied"));
     const refused = new PopupChannel(() => ({ host, page: Page }));

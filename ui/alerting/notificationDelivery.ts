@@ -20,6 +20,7 @@ import { characterVoiceActive, notificationSoundDecision, type SoundRequest } fr
 import { DISABLED, SENT, failed, type PlaybackResult } from "./playbackResult";
 import { soundEngine, type SoundEngine } from "./soundEngine";
 import { speakText } from "./speechPlayback";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export { speakText } from "./speechPlayback";
 
@@ -105,7 +106,7 @@ function requiresInteraction(candidate: NotificationCandidate): boolean {
 }
 
 function warn(text: string): void {
-  console.warn(`${NOTIFICATION_TAG} ${text}`);
+  writeDiagnostic("warn", NOTIFICATION_TAG, { message: text });
 }
 
 /**
@@ -197,7 +198,7 @@ export function playNotificationSound(
   engine: NotificationSoundPlayer = soundEngine(),
 ): Promise<PlaybackResult> {
   const { request, notes } = notificationSoundDecision(candidate, settings);
-  for (const note of notes) console.info(`${NOTIFICATION_TAG} ${note}`);
+  for (const note of notes) writeDiagnostic("info", NOTIFICATION_TAG, { message: note });
   return playRequest(engine, request);
 }
 
@@ -280,7 +281,7 @@ export async function deliverNotification(
     now,
   );
   // Serialised: the host prints the console on its terminal, where an object reads "[object Object]".
-  console.info(NOTIFICATION_TAG, JSON.stringify({ stage: "delivered", ...entry }));
+  writeDiagnostic("info", NOTIFICATION_TAG, { stage: "delivered", ...entry });
   return entry;
 }
 

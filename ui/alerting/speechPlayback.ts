@@ -10,6 +10,7 @@ import { SPEECH_UNAVAILABLE, synthesizeSpeech } from "../bridge/speech";
 import { DISABLED, MUTED, SENT, errorText, failed, type PlaybackResult } from "./playbackResult";
 import { playClip, wavObjectUrl } from "./soundEngine";
 import { clampVolume } from "./soundRules";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 /**
  * The caller hears a result at most this long after asking, however long
@@ -192,7 +193,7 @@ export class SpeechPlayback {
     utterance.dropped = true;
     this.leaveLine(utterance);
     utterance.answer(failed(SYNTHESIS_TOO_SLOW));
-    console.info(NOTIFICATION_TAG, JSON.stringify({ stage: "speech-dropped", errorMessage: SYNTHESIS_TOO_SLOW }));
+    writeDiagnostic("info", NOTIFICATION_TAG, { stage: "speech-dropped", errorMessage: SYNTHESIS_TOO_SLOW });
     this.prepareNext();
   }
 
@@ -260,11 +261,12 @@ export class SpeechPlayback {
     if (result.status === "failed") {
       result = failed(SPEECH_PREFIX + (result.errorMessage ?? NO_MESSAGE).replace(CLIP_PREFIX, ""));
     }
-    // Serialised: the host prints the console on its terminal, where an object reads "[object Object]".
-    console.info(
-      NOTIFICATION_TAG,
-      JSON.stringify({ stage: "speech-played", startedAtMs: startedAt, endedAtMs: this.clock.now(), ...result }),
-    );
+    writeDiagnostic("info", NOTIFICATION_TAG, {
+      stage: "speech-played",
+      startedAtMs: startedAt,
+      endedAtMs: this.clock.now(),
+      ...result,
+    });
     return result;
   }
 }

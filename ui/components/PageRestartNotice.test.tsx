@@ -26,7 +26,7 @@ describe("PageRestartNotice", () => {
     const info = vi.spyOn(console, "info").mockImplementation(() => {});
     render(<PageRestartNotice restart={{ restarts: 1 }} />);
     expect(screen.getByRole("alert").textContent).toContain(PAGE_RESTART_TEXT);
-    expect(info).toHaveBeenCalledWith("[startup-test]", '{"stage":"page-restarted","restarts":1}');
+    expect(info).toHaveBeenCalledWith('[startup-test] {"stage":"page-restarted","restarts":1}');
     fireEvent.click(screen.getByRole("button", { name: "閉じる" }));
     expect(screen.queryByRole("alert")).toBeNull();
   });

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import type { PageRestart } from "../bridge/pageRestart";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export const PAGE_RESTART_TEXT = "画面の表示処理が停止したため、読み込み直しました。監視を再開しています。";
 
@@ -8,8 +9,7 @@ export function PageRestartNotice({ restart }: { restart: PageRestart | null }) 
   const [open, setOpen] = useState(restart !== null);
   useEffect(() => {
     // The native crash test waits for this line.
-    if (restart)
-      console.info("[startup-test]", JSON.stringify({ stage: "page-restarted", restarts: restart.restarts }));
+    if (restart) writeDiagnostic("info", "[startup-test]", { stage: "page-restarted", restarts: restart.restarts });
   }, [restart]);
   if (!restart || !open) return null;
   return (

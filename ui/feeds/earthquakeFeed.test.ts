@@ -10,8 +10,9 @@ import { DEMO_EARTHQUAKES, DEMO_MONITOR_STATUS } from "../demo/demoData";
 import { EarthquakeFeed, type EarthquakeFeedOptions } from "./earthquakeFeed";
 import { reconnectDelayMs } from "./feedStatus";
 import type { P2PQuakeItem } from "./p2pquakeNormalize";
-import type { RealtimeLogRecord } from "../diagnostics/realtimeLog";
+import type { RealtimeLogRecord } from "../logging/realtimeLog";
 import { connected, NodeWebSocket, refillDone, waitForSnapshot } from "../../tests/support/feedHarness";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 const jma = loadP2PQuakeFixture("p2pquake-551-issue-types-7items.json") as P2PQuakeItem[];
 const [kumamoto, , miyake, yamagata, iburi, foreign] = jma;
@@ -308,7 +309,7 @@ describe("socket deliveries", () => {
       lastRawReceivedAt: "2016-04-14T12:29:02.500Z",
       lastUserquakeReceivedAt: null,
     });
-    const trail = info.mock.calls.map(([tag, record]) => `${tag} ${(record as RealtimeLogRecord).stage}`);
+    const trail = consoleRecords(info).map(([tag, record]) => `${tag} ${String(record.stage)}`);
     expect(trail).toEqual([
       "[p2pquake-ws-raw-code] p2pquake-ws-raw-code",
       "[p2pquake-ws-raw-code] p2pquake-ws-raw-code",
@@ -318,7 +319,7 @@ describe("socket deliveries", () => {
       "[earthquake-feed] state-reflected",
       "[realtime] realtime-state-reflected",
     ]);
-    const analysis = info.mock.calls[1][1] as RealtimeLogRecord;
+    const analysis = consoleRecords(info)[1][1];
     expect(analysis).toMatchObject({ normalizedCount: 1, notificationCandidate: true, droppedReason: null });
     expect(realtime.at(-1)).toMatchObject({
       stage: "realtime-state-reflected",
@@ -395,7 +396,9 @@ describe("socket deliveries", () => {
     server.push(item);
     const after = await waitForSnapshot(feed, (s) => s.feedStatus.lastRawCode === item.code, "the raw code");
 
-    const raw = info.mock.calls.filter(([tag]) => tag === "[p2pquake-ws-raw-code]").map(([, record]) => record);
+    const raw = consoleRecords(info)
+      .filter(([tag]) => tag === "[p2pquake-ws-raw-code]")
+      .map(([, record]) => record);
     expect(raw).toHaveLength(2);
     expect(raw[1]).toMatchObject({ code: item.code, normalizedCount: listChanges ? 1 : 0, ...analysis });
     expect(after.earthquakes === before).toBe(!listChanges);
@@ -537,7 +540,7 @@ describe("test injection", () => {
     const before = feed.getSnapshot();
     feed.injectTestP2PQuakeItems([foreign]);
     expect(feed.getSnapshot()).toBe(before);
-    expect(info.mock.calls.find(([tag]) => tag === "[p2pquake-ws-raw-code]")?.[1]).toMatchObject({
+    expect(consoleRecords(info).find(([tag]) => tag === "[p2pquake-ws-raw-code]")?.[1]).toMatchObject({
       droppedReason: "foreign-jma-quake",
     });
     expect(realtime.filter((record) => String(record.stage).startsWith("realtime-"))).toEqual([]);
@@ -546,7 +549,9 @@ describe("test injection", () => {
     const after = feed.getSnapshot();
     expect(after.feedStatus).toMatchObject({ lastRawCode: 551, displayedDataMode: "live" });
     expect(after.feedStatus.lastUserquakeReceivedAt).not.toBeNull();
-    const analyses = info.mock.calls.filter(([tag]) => tag === "[p2pquake-ws-raw-code]").slice(1);
-    expect(analyses.map(([, record]) => (record as RealtimeLogRecord).normalizedCount)).toEqual([2, 2]);
+    const analyses = consoleRecords(info)
+      .filter(([tag]) => tag === "[p2pquake-ws-raw-code]")
+      .slice(1);
+    expect(analyses.map(([, record]) => record.normalizedCount)).toEqual([2, 2]);
   });
 });

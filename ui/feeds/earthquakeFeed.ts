@@ -14,7 +14,7 @@ import {
   type IsoInstant,
 } from "../model/records";
 import { DEMO_EARTHQUAKES, DEMO_MONITOR_STATUS } from "../demo/demoData";
-import { logEarthquakeFeedStage, logSilentSocket } from "../diagnostics/realtimeLog";
+import { logEarthquakeFeedStage, logSilentSocket } from "./earthquakeFeedLog";
 import {
   earthquakeFeedStatus,
   EMPTY_HISTORY_MESSAGE,
@@ -53,6 +53,7 @@ import {
 } from "./p2pquakeTransport";
 import { BoundedSet } from "../model/boundedSet";
 import { Listeners } from "../model/listeners";
+import { writeEarthquakeFeedRecord } from "../logging/realtimeLog";
 
 // @option how often staleness, the socket watchdog and due refills are checked.
 export const STATUS_CLOCK_MS = 1_000;
@@ -373,7 +374,7 @@ export class EarthquakeFeed {
     try {
       this.applyHistory(uniqueById(read));
     } catch (error) {
-      console.error("[earthquake-feed]", "history refill could not be applied", error);
+      writeEarthquakeFeedRecord("error", { stage: "refill-not-applied", error });
       this.publishRefillFailure(HISTORY_FAILURE_MESSAGE);
       this.scheduleRetry(error);
       return;

@@ -25,6 +25,7 @@ import { utcStamp, type EarthquakeEvent } from "../model/records";
 import { EarthquakeFeed, type EarthquakeFeedOptions } from "./earthquakeFeed";
 import { REQUESTS_PER_MINUTE, SOCKET_SILENCE_LIMIT_MS } from "./feedSchedule";
 import type { P2PQuakeItem } from "./p2pquakeNormalize";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 const jma = loadP2PQuakeFixture("p2pquake-551-issue-types-7items.json") as P2PQuakeItem[];
 const [, , miyake, , iburi] = jma;
@@ -102,10 +103,10 @@ describe("a silently dead link", () => {
       webSocketStatus: "reconnecting",
       webSocketMessage: "リアルタイム接続再試行中",
     });
-    expect(warn).toHaveBeenCalledWith(
+    expect(consoleRecords(warn)).toContainEqual([
       "[earthquake-feed]",
       expect.objectContaining({ stage: "socket-silent", silentMs: SOCKET_SILENCE_LIMIT_MS }),
-    );
+    ]);
     const refilled = await waitForSnapshot(feed, (s) => listed(s.earthquakes, eew.id).length === 1, "the missed EEW");
     expect(listed(refilled.earthquakes, eew.id)[0].feedDelivery).toBe("history");
     // The feed let go of the dead socket itself, and the next attempt is the first of a new series.

@@ -4,6 +4,7 @@ import { readFileSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
 import { fixturePath } from "../../tests/fixtures/fixtures.mjs";
 import { geocodeAddress } from "./geocoder";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 const nominatimFixture = readFileSync(
   fixturePath("nominatim", "nominatim-jsonv2-search-nojimazaki-lighthouse.json"),
@@ -106,7 +107,7 @@ describe("geocodeAddress", () => {
   it("gives nothing for a failure status, with a warning naming it", async () => {
     answer = json(503, nominatimFixture);
     expect(await geocodeAddress("東京", { base })).toBeNull();
-    expect(warn.mock.calls).toEqual([["[geocoding] Nominatim returned 503"]]);
+    expect(consoleRecords(warn)).toEqual([["[geocoding]", { message: "Nominatim returned 503" }]]);
   });
 
   it("gives nothing for a body that is not JSON, with the parser's message", async () => {
@@ -115,16 +116,14 @@ describe("geocodeAddress", () => {
       response.end("<html>busy</html>");
     };
     expect(await geocodeAddress("東京", { base })).toBeNull();
-    expect(warn).toHaveBeenCalledTimes(1);
-    expect(warn.mock.calls[0][0]).toMatch(/^\[geocoding\] \S/);
+    expect(consoleRecords(warn)).toEqual([["[geocoding]", { message: expect.stringMatching(/\S/) }]]);
   });
 
   it("gives up on a server that never answers after the time-out", async () => {
     answer = () => {};
     expect(await geocodeAddress("東京", { base, timeoutMs: 100 })).toBeNull();
     expect(seen).toHaveLength(1);
-    expect(warn).toHaveBeenCalledTimes(1);
-    expect(warn.mock.calls[0][0]).toMatch(/^\[geocoding\] .*abort/i);
+    expect(consoleRecords(warn)).toEqual([["[geocoding]", { message: expect.stringMatching(/abort/i) }]]);
   });
 
   it("gives nothing, with a warning, when nothing listens", async () => {
@@ -134,8 +133,7 @@ describe("geocodeAddress", () => {
     await new Promise((resolve) => closed.close(resolve));
 
     expect(await geocodeAddress("東京", { base: deadBase })).toBeNull();
-    expect(warn).toHaveBeenCalledTimes(1);
-    expect(warn.mock.calls[0][0]).toMatch(/^\[geocoding\] \S/);
+    expect(consoleRecords(warn)).toEqual([["[geocoding]", { message: expect.stringMatching(/\S/) }]]);
   });
 
   it("sends nothing for a blank address", async () => {

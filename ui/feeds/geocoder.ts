@@ -4,6 +4,7 @@
 
 import { serviceEndpoints } from "../bridge/endpoints";
 import { parseDecimalText } from "../geo/home";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export interface GeocodeResult {
   displayName: string;
@@ -13,6 +14,7 @@ export interface GeocodeResult {
 
 // @option timeoutMs: Number = 10000 — the search is aborted after this long.
 export const GEOCODE_TIMEOUT_MS = 10_000;
+const GEOCODING_TAG = "[geocoding]";
 const GEOCODE_FAILURE_MESSAGE = "住所検索でエラーが発生しました";
 
 export interface GeocodeOptions {
@@ -62,7 +64,7 @@ export async function geocodeAddress(address: string, options: GeocodeOptions = 
       signal: controller.signal,
     });
     if (!response.ok) {
-      console.warn(`[geocoding] Nominatim returned ${response.status}`);
+      writeDiagnostic("warn", GEOCODING_TAG, { message: `Nominatim returned ${response.status}` });
       return null;
     }
     const body: unknown = await response.json();
@@ -80,7 +82,7 @@ export async function geocodeAddress(address: string, options: GeocodeOptions = 
     };
   } catch (error) {
     if (options.signal?.aborted) return null;
-    console.warn(`[geocoding] ${failureMessage(error)}`);
+    writeDiagnostic("warn", GEOCODING_TAG, { message: failureMessage(error) });
     return null;
   } finally {
     clearTimeout(timer);

@@ -16,6 +16,7 @@ import {
   type WebSocketConstructorLike,
 } from "./p2pquakeTransport";
 import type { P2PQuakeItem } from "./p2pquakeNormalize";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 const NodeWebSocket = WebSocket as unknown as WebSocketConstructorLike;
 const [kumamoto] = loadP2PQuakeFixture("p2pquake-551-issue-types-7items.json") as P2PQuakeItem[];
@@ -47,7 +48,9 @@ afterEach(() => {
 });
 
 function tagged(spy: MockInstance<(...args: unknown[]) => void>, tag: string): Record<string, unknown>[] {
-  return spy.mock.calls.filter((call) => call[0] === tag).map((call) => call[1] as Record<string, unknown>);
+  return consoleRecords(spy)
+    .filter(([logged]) => logged === tag)
+    .map(([, record]) => record);
 }
 
 describe("history request parameters", () => {

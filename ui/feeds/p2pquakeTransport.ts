@@ -6,7 +6,9 @@ import { serviceEndpoints } from "../bridge/endpoints";
 import { utcStamp } from "../model/records";
 import { readBodyText } from "./jsonRequest";
 import type { P2PQuakeItem } from "./p2pquakeNormalize";
-import { rawCodeRecord, REALTIME_TAG, writeDiagnostic, writeRawCodeRecord } from "../diagnostics/realtimeLog";
+import { writeDiagnostic } from "../logging/diagnosticLog";
+import { REALTIME_TAG, writeRawCodeRecord } from "../logging/realtimeLog";
+import { rawCodeRecord } from "./earthquakeFeedLog";
 
 // @option codes the service accepts on /v2/history.
 export const ALLOWED_HISTORY_CODES: readonly number[] = [551, 552, 554, 555, 556, 561, 9611];

@@ -8,6 +8,7 @@ import {
   resolveMarkerLocation,
   resolveWorldEpicenter,
 } from "./epicenter";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 function quake(
   eventId: string | null,
@@ -45,7 +46,8 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const messages = () => warn.mock.calls.map((call) => call[0]);
+const warnings = () => consoleRecords(warn);
+const messages = () => warnings().map(([tag]) => tag);
 
 describe("resolveEpicenter", () => {
   it("places a name-only event by the dictionary", () => {
@@ -96,7 +98,7 @@ describe("resolveEpicenter", () => {
       expect(resolveEpicenter(event)).toMatchObject({ source: "epicenterDictionary", latitude: 38.3 });
     }
     expect(messages()).toEqual(["[earthquake-zoom] invalid hypocenter coordinate"]);
-    expect(warn.mock.calls[0][1]).toEqual({
+    expect(warnings()[0][1]).toEqual({
       source: "none",
       eventId: "i1",
       fallbackKey: "2026-06-08T09:49:13+09:00:宮城県沖:6",
@@ -120,14 +122,14 @@ describe("resolveEpicenter", () => {
       "[earthquake-zoom] invalid hypocenter coordinate",
       "[earthquake-zoom] epicenter coordinate unresolved",
     ]);
-    expect(warn.mock.calls[1][1]).toMatchObject({ source: "none", hasHypocenterLatLng: true });
+    expect(warnings()[1][1]).toMatchObject({ source: "none", hasHypocenterLatLng: true });
   });
 
   it("warns once about an unresolved name, keyed by the fallback key without an eventId", () => {
     const event = quake(null, "震源調査中", null, null, { magnitude: null });
     for (let i = 0; i < 5; i += 1) expect(resolveEpicenter(event)).toBeNull();
     expect(messages()).toEqual(["[earthquake-zoom] epicenter coordinate unresolved"]);
-    expect(warn.mock.calls[0][1]).toMatchObject({
+    expect(warnings()[0][1]).toMatchObject({
       eventId: null,
       fallbackKey: "2026-06-08T09:49:13+09:00:震源調査中:unknown",
       magnitude: null,
@@ -140,7 +142,7 @@ describe("resolveEpicenter", () => {
     expect(resolveEpicenter(event)).toMatchObject({ source: "hypocenter", latitude: 34.0, longitude: 139.0 });
     resolveEpicenter(event);
     expect(messages()).toEqual(["[earthquake-zoom] hypocenter/dictionary coordinate mismatch"]);
-    const details = warn.mock.calls[0][1] as Record<string, unknown>;
+    const details = warnings()[0][1];
     expect(details).toMatchObject({
       source: "hypocenter",
       hypocenterLatitude: 34.0,

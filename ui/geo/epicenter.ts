@@ -4,6 +4,7 @@
 
 import { BoundedSet } from "../model/boundedSet";
 import { eventKey, hasHypocenterCoordinates, type EarthquakeEvent, type WorldEarthquake } from "../model/records";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 /** Degrees north / east. */
 export interface LatLng {
@@ -189,7 +190,7 @@ const warnedKeys = new BoundedSet<string>(WARNED_KEYS_KEPT);
 function warnOnce(key: string, message: string, details: () => Record<string, unknown>): void {
   if (warnedKeys.has(key)) return;
   warnedKeys.add(key);
-  console.warn(message, details());
+  writeDiagnostic("warn", message, details());
 }
 
 /** Point of a Japanese event, or null when neither coordinate nor name places it. */

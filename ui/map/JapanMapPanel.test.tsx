@@ -15,6 +15,7 @@ import { JapanMapPanel, type JapanMapPanelProps } from "./JapanMapPanel";
 import { CoastlineContext, CoastlineSource } from "./useCoastline";
 import { quake } from "../../tests/support/mapFixtures";
 import { resetPageVisibility, setPageVisibility } from "../../tests/support/pageVisibility";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 class RecordingResizeObserver {
   static instances: RecordingResizeObserver[] = [];
@@ -299,7 +300,7 @@ describe("JapanMapPanel", () => {
     );
     const frame = screen.getByRole("region", { name: "日本周辺の地図表示" });
     expect(markerIcons(frame)).toHaveLength(1);
-    expect(vi.mocked(console.info).mock.calls.map(([message]) => message)).toEqual(["[earthquake-zoom] setView"]);
+    expect(consoleRecords(vi.mocked(console.info)).map(([tag]) => tag)).toEqual(["[earthquake-zoom] setView"]);
   });
 
   it("carries only the data credits, with links that open outside, GSI's once the coastline is drawn", async () => {
@@ -525,9 +526,9 @@ describe("JapanMapPanel coastline and tsunami coast lines", () => {
       await coastlineSettled();
       expect(screen.getByRole("note").textContent).toBe("津波ラインデータを読み込めません。津波ラインのみ非表示です。");
       expect(overlayStrokes(frame)).toEqual([]);
-      const [message, error] = vi.mocked(console.warn).mock.calls.find(([text]) => String(text).includes("coastline"))!;
-      expect(message).toBe("[tsunami-coastline] failed to load GSI coastline GeoJSON");
-      expect(String(error)).toContain(reason);
+      const [, record] = consoleRecords(vi.mocked(console.warn)).find(([tag]) => tag === "[tsunami-coastline]")!;
+      expect(record.message).toBe("failed to load GSI coastline GeoJSON");
+      expect(String(record.error)).toContain(reason);
       expect(frame.querySelector(".leaflet-tremora-coastline-base-pane canvas")).toBeNull();
 
       rerenderPanel({ tsunami: warning });

@@ -9,6 +9,7 @@ import { Pane, Polygon, useMap, useMapEvents } from "react-leaflet";
 import type { Map as LeafletMap } from "leaflet";
 import { WORLD_LAND_PANE } from "./mapPanes";
 import { landCopyOffsets, shiftedLand, worldLandFromTopology, type LandPolygon, type WorldLand } from "./worldLand";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export const WORLD_LAND_URL = landUrl;
 
@@ -45,7 +46,7 @@ function useWorldLand(): WorldLand | null {
         if (current) setLand(loaded);
       },
       (error: unknown) => {
-        if (current) console.warn("[world-land] failed to load the land layer", error);
+        if (current) writeDiagnostic("warn", "[world-land]", { message: "failed to load the land layer", error });
       },
     );
     return function forgetWorldLand() {

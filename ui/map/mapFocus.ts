@@ -8,6 +8,7 @@ import { eventFallbackKey, isFocusablePoint, type LatLng, type ResolvedLocation 
 import { computeWaveRadii } from "../geo/waves";
 import { hasHypocenterCoordinates, utcStamp, type EarthquakeEvent, type TsunamiStatus } from "../model/records";
 import type { CoastLine } from "./coastLines";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 /** Degrees of latitude or longitude. */
 export type Degrees = number;
@@ -174,8 +175,8 @@ const systemClock: FocusClock = {
 };
 
 const consoleLog: FocusLog = {
-  info: (message, details) => console.info(message, details),
-  warn: (message, details) => console.warn(message, details),
+  info: (message, details) => writeDiagnostic("info", message, details),
+  warn: (message, details) => writeDiagnostic("warn", message, details),
 };
 
 export type FocusOutcome =

@@ -4,6 +4,7 @@
 
 import { createContext, useContext, useEffect, useState } from "react";
 import { isCoastlineCollection, type CoastlineCollection } from "./coastLines";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export const COASTLINE_URL = "/data/japan-coastline-gsi.geojson";
 
@@ -56,7 +57,7 @@ export function useCoastline(): CoastlineLoad {
         (error: unknown) => {
           // The map went away (or React remounted it): nobody is waiting.
           if (!wanted) return;
-          console.warn("[tsunami-coastline] failed to load GSI coastline GeoJSON", error);
+          writeDiagnostic("warn", "[tsunami-coastline]", { message: "failed to load GSI coastline GeoJSON", error });
           setLoad({ collection: null, failed: true });
         },
       );

@@ -13,6 +13,7 @@ import { defaultDisplaySettings, defaultNotificationSettings, type DisplaySettin
 import type { PlaybackResult } from "../alerting/playbackResult";
 import { SEARCH_COOL_DOWN_MS, type AddressSearch } from "./HomeLocationForm";
 import { SystemStatusPanel, type SystemStatusPanelProps } from "./SystemStatusPanel";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 afterEach(() => {
   cleanup();
@@ -145,8 +146,8 @@ describe("sound test", () => {
     [{ status: "sent", errorMessage: null }, "SEを再生しました。", null],
     [{ status: "muted", errorMessage: null }, "SEはミュートです。", null],
     [{ status: "disabled", errorMessage: null }, "SEは無音です。", null],
-    [{ status: "failed", errorMessage: "decode error" }, "SEを再生できませんでした。", "[sound-test] decode error"],
-    [{ status: "failed", errorMessage: "" }, "SEを再生できませんでした。", "[sound-test] SEを再生できませんでした。"],
+    [{ status: "failed", errorMessage: "decode error" }, "SEを再生できませんでした。", "decode error"],
+    [{ status: "failed", errorMessage: "" }, "SEを再生できませんでした。", "SEを再生できませんでした。"],
   ] as const)("%o shows its message", async (result, message, warning) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const previewSound = vi.fn(async () => result);
@@ -159,7 +160,7 @@ describe("sound test", () => {
     press("SEテスト");
     expect((await screen.findByRole("status")).textContent).toBe(message);
     expect(previewSound).toHaveBeenCalledWith("simple", 42);
-    expect(warn.mock.calls.map((call) => call[0])).toEqual(warning ? [warning] : []);
+    expect(consoleRecords(warn)).toEqual(warning ? [["[sound-test]", { message: warning }]] : []);
   });
 });
 

@@ -16,6 +16,7 @@ import { HomeLocationForm, type AddressSearch } from "./HomeLocationForm";
 import { feedErrorText, systemStatusRows, thresholdToggleLabels } from "./systemStatusRows";
 import { ToggleRow } from "./ToggleRow";
 import "./systemStatus.css";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export type TestScenarioStatus = "idle" | "waiting" | "active";
 
@@ -146,7 +147,8 @@ export function SystemStatusPanel(props: SystemStatusPanelProps) {
 
   async function testSound() {
     const result = await previewSound(settings.selectedNotificationSound, settings.soundVolumePercent);
-    if (result.status === "failed") console.warn(`[sound-test] ${result.errorMessage || SOUND_TEST_FAILED}`);
+    if (result.status === "failed")
+      writeDiagnostic("warn", "[sound-test]", { message: result.errorMessage || SOUND_TEST_FAILED });
     setSoundTestMessage(SOUND_TEST_MESSAGES[result.status] ?? SOUND_TEST_FAILED);
   }
 

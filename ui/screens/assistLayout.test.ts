@@ -7,6 +7,7 @@ import {
   storeCollapsedFlag,
   type WindowSizeHost,
 } from "./assistLayout";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const values = new Map(Object.entries(initial));
@@ -102,14 +103,15 @@ describe("AssistWindowSizer", () => {
     await releaseNext();
     await done;
     expect(calls).toEqual(["min 1280x800", "size 1480x920"]);
-    expect(warn).toHaveBeenCalledOnce();
-    expect(warn).toHaveBeenCalledWith("[layout] failed to update assist panel window size", expect.any(Error));
+    expect(consoleRecords(warn)).toEqual([
+      ["[layout]", { message: "failed to update assist panel window size", error: expect.stringMatching(/Error/) }],
+    ]);
   });
 
   it("warns without a host bridge instead of failing", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     await new AssistWindowSizer().apply(true);
-    expect(warn.mock.calls.map((call) => call[0])).toEqual([
+    expect(consoleRecords(warn).map(([tag, { message }]) => `${tag} ${String(message)}`)).toEqual([
       "[layout] failed to update assist panel window size",
       "[layout] failed to update assist panel window size",
     ]);

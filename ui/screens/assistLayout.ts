@@ -4,6 +4,7 @@
 import { setWindowMinSize, setWindowSize } from "../bridge/host";
 import type { CharacterStyle, DisplayMode } from "../settings/settings";
 import { pageStorage, type KeyValueStorage } from "../settings/store";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export const COLLAPSE_STORAGE_KEY = "tremora.ui.rightAssistPanelCollapsed";
 
@@ -78,7 +79,7 @@ export class AssistWindowSizer {
     try {
       await operation();
     } catch (error) {
-      console.warn("[layout] failed to update assist panel window size", error);
+      writeDiagnostic("warn", "[layout]", { message: "failed to update assist panel window size", error });
     }
   }
 }

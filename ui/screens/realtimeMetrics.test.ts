@@ -10,6 +10,7 @@ import {
   mapReflectionSignature,
   reportRealtimeMetrics,
 } from "./realtimeMetrics";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 const NOW = Date.parse("2026-06-08T00:49:30.500Z");
 
@@ -129,7 +130,7 @@ describe("reportRealtimeMetrics", () => {
     const record = buildRealtimeMetricsRecord("realtime-detail-reflected", event, null, NOW);
     reportRealtimeMetrics(record, event);
 
-    expect(info).toHaveBeenCalledWith("[realtime]", record);
+    expect(consoleRecords(info)).toEqual([["[realtime]", JSON.parse(JSON.stringify(record))]]);
     expect(invoke).toHaveBeenCalledTimes(logLines);
     if (logLines) {
       const [command, args] = invoke.mock.calls[0] as unknown as [string, { line: string }];

@@ -3,9 +3,10 @@
 // the realtime-route marker event, so ordinary runs never touch the log file.
 
 import type { ResolvedLocation } from "../geo/epicenter";
-import { REALTIME_TAG, writeDiagnostic } from "../diagnostics/realtimeLog";
+import { writeDiagnostic } from "../logging/diagnosticLog";
+import { REALTIME_TAG } from "../logging/realtimeLog";
 import { instantDifferenceMs, utcStamp, type EarthquakeEvent } from "../model/records";
-import { writeTestLogRecord } from "../diagnostics/testLog";
+import { writeTestLogRecord } from "../logging/testLog";
 
 export type RealtimeReflectionStage = "realtime-detail-reflected" | "realtime-map-reflected";
 

@@ -12,6 +12,7 @@ import { useStartupScenario } from "./useStartupScenario";
 import { useClearedTsunamiNotice, useOverseasNotice } from "./useTickerNotices";
 import { useTsunamiPopup } from "./useTsunamiPopup";
 import { useWarnedCoastFocus } from "./useWarnedCoastFocus";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 afterEach(() => {
   cleanup();
@@ -28,9 +29,9 @@ describe("useRealtimeMetrics", () => {
   const point = resolvedPoint(28.6, 128.7);
 
   function stagesOf(info: { mock: { calls: unknown[][] } }): string[] {
-    return info.mock.calls
-      .filter((call) => call[0] === "[realtime]")
-      .map((call) => (call[1] as { stage: string }).stage);
+    return consoleRecords(info)
+      .filter(([tag]) => tag === "[realtime]")
+      .map(([, record]) => String(record.stage));
   }
 
   it("reports each stage once per change, only for socket-delivered records", () => {

@@ -4,6 +4,7 @@ import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { COLLAPSE_STORAGE_KEY } from "./assistLayout";
 import { useAssistCollapse } from "./useAssistCollapse";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 let calls: string[];
 
@@ -81,7 +82,10 @@ describe("useAssistCollapse", () => {
     act(() => result.current.toggle());
     expect(result.current.collapsed).toBe(true);
     await waitFor(() => expect(warn).toHaveBeenCalledTimes(4));
-    expect(warn).toHaveBeenCalledWith("[layout] failed to update assist panel window size", expect.any(Error));
+    expect(consoleRecords(warn)).toContainEqual([
+      "[layout]",
+      { message: "failed to update assist panel window size", error: "Error: refused" },
+    ]);
     warn.mockRestore();
   });
 });

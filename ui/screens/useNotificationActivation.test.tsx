@@ -6,6 +6,7 @@ import { DEMO_EARTHQUAKES, DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
 import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
 import { NOTIFICATION_ACTIVATED_EVENT } from "../bridge/notificationActivation";
 import { useNotificationActivation } from "./useNotificationActivation";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 afterEach(() => {
   cleanup();
@@ -18,7 +19,9 @@ const activate = (eventId: string | null) =>
   });
 
 const notedLines = (info: { mock: { calls: unknown[][] } }) =>
-  info.mock.calls.filter((call) => call[0] === "[notification]").map((call) => JSON.parse(call[1] as string));
+  consoleRecords(info)
+    .filter(([tag]) => tag === "[notification]")
+    .map(([, record]) => record);
 
 describe("useNotificationActivation", () => {
   it("selects the announced earthquake from the list as it is when activated, or opens the tsunami bulletin", () => {

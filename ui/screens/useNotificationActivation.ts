@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { onNotificationActivated } from "../bridge/notificationActivation";
 import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
 import { activationTarget, type ActivationTarget } from "./notificationActivation";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export interface NotificationActivationOwners {
   /** The list as shown, which the selection is made from. */
@@ -45,8 +46,7 @@ export function useNotificationActivation(owners: NotificationActivationOwners):
     function noteActivation() {
       if (activation === null || activation === noted.current) return;
       noted.current = activation;
-      // Serialised like the delivery lines: the host prints the console as text.
-      console.info("[notification]", JSON.stringify({ stage: "activated", ...activation, selectedId }));
+      writeDiagnostic("info", "[notification]", { stage: "activated", ...activation, selectedId });
     },
     [activation, selectedId],
   );

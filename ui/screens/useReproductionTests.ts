@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { AlertController } from "../alerting/alertController";
-import { STARTUP_SCENARIO_NAMES, StartupScenarios } from "../diagnostics/startupScenarios";
-import { TohokuReproduction, type TohokuReproductionSnapshot } from "../diagnostics/tohokuReproduction";
+import { STARTUP_SCENARIO_NAMES, StartupScenarios } from "../scenarios/startupScenarios";
+import { TohokuReproduction, type TohokuReproductionSnapshot } from "../scenarios/tohokuReproduction";
 import type { EarthquakeFeed } from "../feeds/earthquakeFeed";
 import type { AppSettings } from "../settings/settings";
 import type { SettingsStore } from "../settings/store";

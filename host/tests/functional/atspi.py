@@ -4,6 +4,8 @@ role and accessible name, and acts on it:
 
     atspi.py press ROLE NAME [SECONDS]   run its first action (a button's press)
     atspi.py focus ROLE NAME [SECONDS]   give it the keyboard focus
+    atspi.py where ROLE NAME [SECONDS]   print the centre of it on the screen, "X Y"
+                                         (for a real click with a key held)
     atspi.py list [ROLE]                 print "role<TAB>name" of every control (for writing a case)
 
 It waits up to SECONDS (default 20) for the control to appear; exits 1 when it
@@ -57,7 +59,7 @@ def main(argv):
                 if len(argv) < 3 or node.get_role_name() == argv[2]:
                     print(f"{node.get_role_name()}\t{(node.get_name() or '').strip()}")
         return 0
-    if len(argv) not in (4, 5) or argv[1] not in ("press", "focus"):
+    if len(argv) not in (4, 5) or argv[1] not in ("press", "focus", "where"):
         print(__doc__, file=sys.stderr)
         return 2
     verb, role, name = argv[1:4]
@@ -72,6 +74,13 @@ def main(argv):
         time.sleep(0.3)
     if verb == "focus":
         return 0 if node.get_component_iface().grab_focus() else 1
+    if verb == "where":
+        box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+        if box.width <= 0 or box.height <= 0:
+            print(f"atspi: the {role} {name!r} is not on the screen", file=sys.stderr)
+            return 1
+        print(box.x + box.width // 2, box.y + box.height // 2)
+        return 0
     # The accessible is its own Action interface.
     if not isinstance(node, Atspi.Action) or node.get_n_actions() == 0:
         print(f"atspi: the {role} {name!r} has no action", file=sys.stderr)

@@ -169,17 +169,6 @@ wait_until_drawn() {
 # Inner size of the window as WIDTHxHEIGHT.
 window_size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }
 
-# click WINDOW X Y [MODIFIER]: a real pointer click, optionally with a key held.
-click() {
-  local window=$1 x=$2 y=$3 modifier=${4:-}
-  xdotool mousemove --window "$window" "$x" "$y"
-  if [ -n "$modifier" ]; then
-    xdotool keydown "$modifier" click 1 keyup "$modifier"
-  else
-    xdotool click 1
-  fi
-}
-
 # stop_app: SIGTERM, then the exit status of the application.
 stop_app() {
   kill -TERM "$app_pid"
@@ -250,10 +239,22 @@ expect_clean_exit() {
 # Controls found as a screen reader finds them, by AT-SPI role and accessible name
 # (the case runs with the accessibility bus: TREMORA_CASE_A11Y=1 in its CMake entry).
 # press_control ROLE NAME runs its action; focus_control gives it the focus;
-# control_named succeeds once such a control exists.
+# click_control ROLE NAME [MODIFIER] clicks its centre with the real pointer,
+# a key held (a Ctrl-click, say); control_named succeeds once such a control exists.
 atspi() { /usr/bin/python3 "$(dirname "$TREMORA_FUNCTIONAL_LIB")/atspi.py" "$@"; }
 press_control() { atspi press "$1" "$2" || fail "no $1 named $2 to press"; }
 focus_control() { atspi focus "$1" "$2" || fail "no $1 named $2 to focus"; }
+click_control() {
+  local centre x y
+  centre=$(atspi where "$1" "$2") || fail "no $1 named $2 on the screen"
+  read -r x y <<<"$centre"
+  xdotool mousemove "$x" "$y"
+  if [ -n "${3:-}" ]; then
+    xdotool keydown "$3" click 1 keyup "$3"
+  else
+    xdotool click 1
+  fi
+}
 control_named() { [ "$(atspi list "$1" | grep -cxF "$1	$2")" -gt 0 ]; }
 
 # web_process: the pid of the application's web process, a descendant of the application (possibly via bwrap).

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Link clicks: only the allowed ones reach the system's default handler, and
-# the page never navigates away.
+# the page never navigates away. The fixture's links are found by role and
+# name: plain ones pressed as a screen reader would, the Ctrl- and Alt-clicks
+# made with the real pointer on the found link with the key held.
 source "$TREMORA_FUNCTIONAL_LIB"
 
 log_opened_urls
@@ -9,23 +11,23 @@ export TREMORA_TEST_SCENARIO=links
 start_app "$TREMORA_FIXTURE"
 wait_for 120 "the fixture page" log_has '[fixture] ready'
 wait_for 30 "the window" has_window
-window=$(app_window)
 
 clicks=0
-click_box() {  # click_box ID TOP [MODIFIER]
-  click "$window" 200 $(($2 + 20)) "${3:-}"
+# activate ID ROLE NAME [MODIFIER]: the fixture logs the click with the id of what it landed on.
+activate() {
+  if [ -n "${4:-}" ]; then click_control "$2" "$3" "$4"; else press_control "$2" "$3"; fi
   clicks=$((clicks + 1))
   wait_for 30 "the click on $1" [ "$(grep -c '\[fixture\] click ' "$APP_LOG")" -ge "$clicks" ]
   grep -F '[fixture] click ' "$APP_LOG" | tail -n1 | grep -qF "\"id\":\"$1\"" || fail "the click meant for $1 landed elsewhere"
 }
-click_box blank-https 20
-click_box ctrl-https 80 ctrl
-click_box alt-https 140 alt
-click_box javascript 200
-click_box file 260
-click_box mailto 320
-click_box plain-https 380
-click_box report 440
+activate blank-https link "target=_blank https"
+activate ctrl-https link "Ctrl-click, no target" ctrl
+activate alt-https link "Alt-click https" alt
+activate javascript link "javascript:"
+activate file link "file:"
+activate mailto link "mailto:"
+activate plain-https link "plain https, no target"
+activate report "push button" report
 
 opened_has() { grep -qxF -- "$1" "$OPENED_LOG"; }
 wait_for 30 "the https link to open" opened_has "https://example.test/blank"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The minimum size holds until the page lowers it; then the page can shrink
-# its window to the collapsed layout.
+# its window to the collapsed layout. The fixture's buttons that ask for each
+# size are pressed by role and name.
 source "$TREMORA_FUNCTIONAL_LIB"
 
 export TREMORA_TEST_SCENARIO=window-sizes
@@ -18,14 +19,14 @@ wait_for 30 "the window to keep its minimum size" size_is 1280x800
 
 # From the page, before the minimum is lowered: clamped to it as well.
 set_size_answers() { [ "$(grep -c '"command":"window_set_size","ok":true' "$APP_LOG")" -ge "$1" ]; }
-click "$window" 200 640  # window_set_size 1480x920
+press_control "push button" "window_set_size 1480x920"
 wait_for 30 "the window to grow back" size_is 1480x920
-click "$window" 200 520  # window_set_size 1000x600
+press_control "push button" "window_set_size 1000x600"
 wait_for 30 "window_set_size to answer" set_size_answers 2
 wait_for 30 "the window to shrink only to its minimum" size_is 1280x800
 
 # The collapse of the assist panel: minimum 720x760, then 760x920.
-click "$window" 200 580
+press_control "push button" "collapse: min 720x760, size 760x920"
 wait_for 30 "both calls to answer" set_size_answers 3
 log_has '"command":"window_set_min_size","ok":true' || fail "window_set_min_size was refused"
 wait_for 30 "the window to become 760x920" size_is 760x920

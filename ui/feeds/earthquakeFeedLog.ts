@@ -1,5 +1,6 @@
-// Diagnostic records of the earthquake path: the tagged console records and
-// the optional realtime observer hook that tests install on the global object.
+// What the earthquake path writes about itself: the raw-code records copied
+// from each socket item, the feed's analysis of it, and the summaries of each
+// delivery's stages, all handed to the realtime log sink as plain records.
 
 import {
   eventKey,
@@ -8,50 +9,14 @@ import {
   type EarthquakeEvent,
   type IsoInstant,
 } from "../model/records";
-import { isSupportedEarthquakeCode, topAreaConfidence, type P2PQuakeItem } from "../feeds/p2pquakeNormalize";
-import type { Delivery, DeliveryStage } from "../feeds/feedStatus";
-
-export type DiagnosticLevel = "info" | "warn" | "error";
-export type RealtimeLogRecord = Record<string, unknown>;
-export type RealtimeLogHook = (record: RealtimeLogRecord) => void;
-
-declare global {
-  // Installed and replaced by test scenarios; absent in normal use.
-  var __TREMORA_REALTIME_LOG__: RealtimeLogHook | undefined;
-}
-
-export const REALTIME_TAG = "[realtime]";
-export const RAW_CODE_TAG = "[p2pquake-ws-raw-code]";
-export const EARTHQUAKE_FEED_TAG = "[earthquake-feed]";
-
-/** The diagnostic log is the web view's console: a bracketed tag plus one record. */
-export function writeDiagnostic(level: DiagnosticLevel, tag: string, record: RealtimeLogRecord): void {
-  console[level](tag, record);
-}
-
-/** Passes a record to the observer hook when one is installed. */
-export function passToRealtimeLogHook(record: RealtimeLogRecord): void {
-  const hook = globalThis.__TREMORA_REALTIME_LOG__;
-  if (typeof hook !== "function") return;
-  try {
-    hook(record);
-  } catch (error) {
-    // An observer must never cost the item it observes.
-    console.warn(REALTIME_TAG, "realtime log hook failed", error);
-  }
-}
-
-/** Writes a record under the realtime tag and hands it to the hook. */
-export function writeRealtimeRecord(record: RealtimeLogRecord): void {
-  writeDiagnostic("info", REALTIME_TAG, record);
-  passToRealtimeLogHook(record);
-}
-
-/** Writes a raw-code record and hands it to the hook. */
-export function writeRawCodeRecord(record: RealtimeLogRecord): void {
-  writeDiagnostic("info", RAW_CODE_TAG, record);
-  passToRealtimeLogHook(record);
-}
+import {
+  writeEarthquakeFeedRecord,
+  writeRawCodeRecord,
+  writeRealtimeRecord,
+  type RealtimeLogRecord,
+} from "../logging/realtimeLog";
+import { isSupportedEarthquakeCode, topAreaConfidence, type P2PQuakeItem } from "./p2pquakeNormalize";
+import type { Delivery, DeliveryStage } from "./feedStatus";
 
 // ---------------------------------------------------------------------------
 // Raw-code records: copied from the item as received, before normalisation.
@@ -211,13 +176,13 @@ export function eventSummary(event: EarthquakeEvent): RealtimeLogRecord {
 
 export type EarthquakeFeedStage = "http-history-fetched" | "websocket-received" | "test-injected" | "state-reflected";
 
-/** "[earthquake-feed]" record; diagnostic log only, never the hook. */
-function writeEarthquakeFeedRecord(
+/** The feed's record of a delivery's stage; diagnostic log only, never the hook. */
+function writeDeliveryRecord(
   stage: EarthquakeFeedStage,
   timestamp: IsoInstant,
   delivery: readonly EarthquakeEvent[],
 ): void {
-  writeDiagnostic("info", EARTHQUAKE_FEED_TAG, {
+  writeEarthquakeFeedRecord("info", {
     stage,
     timestamp,
     count: delivery.length,
@@ -253,14 +218,14 @@ export function logEarthquakeFeedStage(stage: DeliveryStage, delivery: Delivery,
         for (const item of delivery.items ?? [])
           writeRawCodeRecord(rawCodeAnalysisRecord(item, at, normalizedAt, records));
       }
-      writeEarthquakeFeedRecord(ARRIVAL_STAGE[delivery.source], at, records);
+      writeDeliveryRecord(ARRIVAL_STAGE[delivery.source], at, records);
       if (live) writeRealtimeStage("realtime-ws-received", at, records);
       return;
     case "normalized":
       if (live) writeRealtimeStage("realtime-normalized", at, records);
       return;
     case "reflected":
-      writeEarthquakeFeedRecord("state-reflected", at, records);
+      writeDeliveryRecord("state-reflected", at, records);
       if (live) writeRealtimeStage("realtime-state-reflected", at, records);
       return;
   }
@@ -268,5 +233,5 @@ export function logEarthquakeFeedStage(stage: DeliveryStage, delivery: Delivery,
 
 /** The feed gave up on a socket that stayed silent too long. */
 export function logSilentSocket(at: IsoInstant, silentMs: number): void {
-  writeDiagnostic("warn", EARTHQUAKE_FEED_TAG, { stage: "socket-silent", timestamp: at, silentMs });
+  writeEarthquakeFeedRecord("warn", { stage: "socket-silent", timestamp: at, silentMs });
 }

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { readStartupTestScenario, testLogLine, writeTestLogRecord } from "./testLog";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 type Invoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
 
@@ -39,7 +40,7 @@ describe("test-log wrappers", () => {
     installHost(null);
     writeTestLogRecord({ step: "b" });
     await vi.waitFor(() => expect(console.warn).toHaveBeenCalledTimes(2));
-    expect(vi.mocked(console.warn).mock.calls.map(([message]) => message)).toEqual([
+    expect(consoleRecords(vi.mocked(console.warn)).map(([tag, { message }]) => `${tag} ${String(message)}`)).toEqual([
       "[startup-test] failed to write test log",
       "[startup-test] failed to write test log",
     ]);

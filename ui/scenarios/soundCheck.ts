@@ -2,10 +2,8 @@
 // "sound-check": every alarm clip as the page's fetch sees it (type, size,
 // SHA-256, decoded length), then the EEW alarm, a tone pattern, the beep and a
 // region voice sequence through the page's one sound engine, with no click
-// first. Each step writes
-// one "[sound-test]" line, serialised because the terminal console prints a
-// plain object as "[object Object]". Played steps are a second apart, so a
-// recording of the sound output shows them as separate bursts.
+// first. Each step writes one "[sound-test]" line. Played steps are a second
+// apart, so a recording of the sound output shows them as separate bursts.
 //
 // Audio is unlocked first and given time to settle, as the application does
 // before its first alarm: WebKitGTK drops the first 0.4–1.3 s of what a new
@@ -16,6 +14,7 @@ import type { PlaybackStatus } from "../alerting/playbackResult";
 import { buildRegionVoiceSequence } from "../alerting/regionVoices";
 import { ALARM_CLIPS } from "../alerting/soundRules";
 import { soundEngine, type SoundEngine } from "../alerting/soundEngine";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export const SOUND_CHECK_SCENARIO = "sound-check";
 const SOUND_TEST_TAG = "[sound-test]";
@@ -91,7 +90,7 @@ export const PLAYED_STEPS: readonly SoundCheckStep[] = [
 ];
 
 function report(step: string, record: Fields): void {
-  console.info(SOUND_TEST_TAG, JSON.stringify({ step, ...record }));
+  writeDiagnostic("info", SOUND_TEST_TAG, { step, ...record });
 }
 
 const pause = () => new Promise((resolve) => setTimeout(resolve, PAUSE_MS));

@@ -1,5 +1,6 @@
 import { HostCommand, invokeHost } from "../bridge/host";
 import { utcStamp } from "../model/records";
+import { writeDiagnostic } from "./diagnosticLog";
 
 /** The startup scenario named by the host's environment, or null (no host, rejection). */
 export async function readStartupTestScenario(): Promise<string | null> {
@@ -23,10 +24,10 @@ export function writeTestLogRecord(record: Record<string, unknown>): void {
   try {
     line = testLogLine(record);
   } catch (error) {
-    console.warn("[startup-test] failed to write test log", error);
+    writeDiagnostic("warn", "[startup-test]", { message: "failed to write test log", error });
     return;
   }
   invokeHost(HostCommand.appendTestLog, { line }).catch((error: unknown) => {
-    console.warn("[startup-test] failed to write test log", error);
+    writeDiagnostic("warn", "[startup-test]", { message: "failed to write test log", error });
   });
 }

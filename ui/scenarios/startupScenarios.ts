@@ -8,7 +8,7 @@ import type { P2PQuakeItem } from "../feeds/p2pquakeNormalize";
 import { resolveEpicenter } from "../geo/epicenter";
 import type { EarthquakeEvent } from "../model/records";
 import type { NotificationSettings } from "../settings/settings";
-import type { RealtimeLogRecord } from "./realtimeLog";
+import type { RealtimeLogRecord } from "../logging/realtimeLog";
 import {
   REALTIME_ROUTE_ID,
   USERQUAKE_IDS,
@@ -29,7 +29,7 @@ import {
   type ScenarioLine,
   type ServiceItem,
 } from "./scenarioRecords";
-import { writeTestLogRecord } from "./testLog";
+import { writeTestLogRecord } from "../logging/testLog";
 
 export const STARTUP_SCENARIO_NAMES = [
   "tsunami-sound-guards",

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { failed, SENT, type PlaybackResult } from "../alerting/playbackResult";
 import { defaultNotificationSettings, type DisplayMode, type NotificationSettings } from "../settings/settings";
 import { TohokuReproduction } from "./tohokuReproduction";
+import { consoleRecords } from "../../tests/support/consoleRecords";
 
 beforeEach(() => {
   vi.useFakeTimers({ now: Date.UTC(2026, 5, 12, 3, 0, 0) });
@@ -116,7 +117,7 @@ describe("3.11 reproduction", () => {
     const { test, played } = reproduction({ sound: failed("decode error") });
     test.toggle();
     await vi.advanceTimersByTimeAsync(13_000);
-    expect(console.warn).toHaveBeenCalledWith("[scenario-test] decode error");
+    expect(consoleRecords(vi.mocked(console.warn))).toContainEqual(["[scenario-test]", { message: "decode error" }]);
     expect(test.getSnapshot().tsunami).not.toBeNull();
     expect(played.filter((entry) => entry.startsWith("voice:"))).toEqual(["voice:testStart:60"]);
   });

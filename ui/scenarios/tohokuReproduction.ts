@@ -11,6 +11,7 @@ import type { EarthquakeEvent, Severity, TsunamiStatus } from "../model/records"
 import type { DisplayMode, NotificationSettings, NotificationSound } from "../settings/settings";
 import { TOHOKU_TEST_ID, tohokuTestBulletin, tohokuTestEarthquake } from "./scenarioRecords";
 import { Listeners } from "../model/listeners";
+import { writeDiagnostic } from "../logging/diagnosticLog";
 
 export type TohokuTestStatus = "idle" | "waiting" | "active";
 
@@ -147,7 +148,7 @@ export class TohokuReproduction {
   ): void {
     const volume = this.deps.notificationSettings().soundVolumePercent;
     void this.playSound(choice, "critical", volume, target).then((result) => {
-      if (result.status === "failed") console.warn(`${TAG} ${result.errorMessage ?? after.fallback}`);
+      if (result.status === "failed") writeDiagnostic("warn", TAG, { message: result.errorMessage ?? after.fallback });
       else if (run === this.run) this.voice(after.voice);
     });
   }
@@ -157,7 +158,7 @@ export class TohokuReproduction {
     if (this.deps.displayMode() !== "character" || !settings.soundEnabled || !settings.characterVoiceEnabled) return;
     const result = this.playVoice(key, settings.soundVolumePercent);
     if (result.status === "failed") {
-      console.warn(`${TAG} ${result.errorMessage ?? "キャラクターボイスを再生できませんでした。"}`);
+      writeDiagnostic("warn", TAG, { message: result.errorMessage ?? "キャラクターボイスを再生できませんでした。" });
     }
   }
 
