@@ -43,6 +43,7 @@ function panelProps(change: Partial<SystemStatusPanelProps> = {}): SystemStatusP
       Date.now(),
     ),
     lastNotificationAt: null,
+    mutedUntil: null,
     notificationError: null,
     settingsRestoreStatus: "default",
     settingsSaveStatus: "idle",
