@@ -95,7 +95,8 @@ std::string help_text() {
   text += "\nOnly one Tremora runs per session: starting it again brings the running\n"
           "window to the front. Closing the window hides it while the desktop shows\n"
           "status items (Tremora keeps watching; quit from the item's menu, 終了, or\n"
-          "with --quit); without one, closing the window quits.\n";
+          "with --quit; the settings drawer can turn the hiding off); without one,\n"
+          "closing the window quits.\n";
   const std::string id = kAppId;
   text += "\nSettings are kept in the web view's storage, $XDG_DATA_HOME/" + id + "\n(~/.local/share/" + id +
           " when XDG_DATA_HOME is unset). To reset them, quit\nTremora and delete that folder.\n";

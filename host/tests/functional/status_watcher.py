@@ -25,6 +25,8 @@ import tempfile
 
 from gi.repository import Gio, GLib
 
+from bus_peer import serve_name
+
 NAME = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
 ITEM_PATH = "/StatusNotifierItem"
@@ -74,20 +76,10 @@ def serve(options):
             return GLib.Variant("b", not options.no_host)
         return GLib.Variant("i", 0)
 
-    def on_bus(connection, _name):
+    def on_bus(connection):
         connection.register_object(PATH, node.interfaces[0], on_call, on_get, None)
 
-    loop = GLib.MainLoop()
-
-    def on_lost(_connection, _name):
-        print("status watcher: could not own " + NAME, file=sys.stderr)
-        loop.quit()
-
-    Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, on_bus,
-                     lambda *_: write({"ready": True}), on_lost)
-    loop.run()
-    sys.exit(1)
-
+    serve_name(NAME, on_bus, lambda: write({"ready": True}), "status watcher")
 
 def bus():
     return Gio.bus_get_sync(Gio.BusType.SESSION, None)
