@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # One instance per session, and closing without a status item host: closing
 # the window quits when no panel shows status items (no watcher, or a watcher
-# without a host); a second start raises the running window; --quit ends it;
-# --background starts hidden under a panel (a second start shows it) and
-# minimised without one.
+# without a host), and a hidden window comes back when the panel goes; a
+# second start raises the running window; --quit ends it; --background starts
+# hidden under a panel (a second start shows it) and minimised without one.
 source "$TREMORA_FUNCTIONAL_LIB"
 start_window_manager
 
@@ -58,17 +58,20 @@ wait_for 30 "the item's registration" item_registered
 [ -z "$(app_window)" ] || fail "a window is in sight after --background under a panel"
 "$TREMORA_FIXTURE" 2>/dev/null || fail "the second start failed"
 wait_for 10 "the second start to show the window" has_window
+# Hidden again by closing; the panel then goes away: the window comes back.
+close_window
+gone() { ! has_window; }
+wait_for 10 "the window to hide" gone
+kill "$status_watcher_pid"
+wait_for 10 "the window to come back without a panel" has_window
 "$TREMORA_FIXTURE" --quit
 expect_clean_exit 30 "--quit"
-kill "$status_watcher_pid"
-watcher_gone() { ! gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-  --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher | grep -q true; }
-wait_for 10 "the watcher to leave the bus" watcher_gone
 
-# ---- a watcher but no host (nothing would show the item): closing still quits
-start_status_watcher --no-host
+# ---- a watcher that appears after the start, with no host (nothing would show
+# the item): the item registers with it, and closing still quits
 start_fixture
-wait_for 30 "the item's registration" item_registered
+start_status_watcher --no-host
+wait_for 30 "the item's registration with the late watcher" item_registered
 close_window
 expect_clean_exit 30 "closing with a watcher but no host"
 
