@@ -21,12 +21,10 @@ packages=(
   pulseaudio pulseaudio-utils
   # host functional tests: the notification daemon of our own, and gdbus to make it act
   python3-gi libglib2.0-bin
-  # host functional tests: controls found by role and name, as a screen reader finds them
-  gir1.2-atspi-2.0 at-spi2-core
-  # host functional tests: a window manager to minimise the window
-  openbox
   # host functional tests: controls found by role and name (the accessibility bus and its Python binding)
   at-spi2-core gir1.2-atspi-2.0
+  # host functional tests: a window manager to minimise the window, and to close it as the user would
+  openbox wmctrl
   # install and package tests: the desktop entry checker, window properties, and
   # dpkg-shlibdeps and file, which the Debian package's library list needs
   desktop-file-utils x11-utils dpkg-dev file

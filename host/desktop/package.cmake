@@ -22,4 +22,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-noto-cjk, gstreamer1.0-plugins-good, gstreamer1.0-libav, open-jtalk, open-jtalk-mecab-naist-jdic")
 # Sound output through PulseAudio or PipeWire's PulseAudio server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-pulseaudio")
+# GNOME shows the status item (and so hides the window on close) only with this extension.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 include(CPack)

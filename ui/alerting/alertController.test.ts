@@ -16,6 +16,7 @@ import { utcStamp, type EarthquakeEvent, type WorldEarthquake } from "../model/r
 import { defaultNotificationSettings, type NotificationSettings } from "../settings/settings";
 import { AlertController, UNLOCK_AFTER_START_MS, type AlertInputs } from "./alertController";
 import type { LogRecord } from "./alertJudgment";
+import { MUTE_DURATION_MS } from "./alertMute";
 import type { NotificationCandidate } from "./notificationCandidate";
 import { SENT, failed, type PlaybackResult } from "./playbackResult";
 
@@ -243,6 +244,24 @@ describe("AlertController", () => {
       dedupeReason: "not-new-important-or-dedupe-filtered",
     });
     expect(eew.popups).toHaveLength(1);
+  });
+
+  it("while muted, a report is kept in the history as withheld and an EEW of 5- still goes out", async () => {
+    const h = harness();
+    await h.feed({});
+    h.controller.mute();
+    expect(h.controller.getSnapshot().mutedUntil).toBe(utcStamp(NOW + MUTE_DURATION_MS));
+    const report = reportItem(NOW - MINUTE, "r-1", 30);
+    await h.feed({ earthquakes: socketRecords([report]) });
+    await h.controller.settled();
+    expect(h.popups).toEqual([]);
+    expect(h.controller.history[0]).toMatchObject({ type: "earthquake", popupStatus: "withheld" });
+
+    await h.feed({ earthquakes: socketRecords([report], [eewItem(NOW - 20_000)]) });
+    await h.controller.settled();
+    expect(popupKeys(h.popups)).toEqual([expect.stringMatching(/^earthquake-eew:/)]);
+    expect(h.controller.history.map((entry) => entry.popupStatus)).toEqual(["sent", "withheld"]);
+    h.controller.stop();
   });
 
   it("announces an EEW that arrives while a later-issued report stays first in the list", async () => {
@@ -526,6 +545,25 @@ describe("AlertController settings and system entries", () => {
     await vi.waitFor(() => expect(controller.errorMessage).toBe("AudioContextが許可されていません"));
     expect(await controller.unlockAudio()).toEqual(SENT);
     expect(controller.errorMessage).toBeNull();
+  });
+
+  it("a mute ends by itself after the hour; muting again starts the hour again; stop ends it", async () => {
+    vi.useFakeTimers({ now: NOW });
+    const controller = new AlertController();
+    controller.mute();
+    await vi.advanceTimersByTimeAsync(MUTE_DURATION_MS / 2);
+    controller.mute();
+    await vi.advanceTimersByTimeAsync(MUTE_DURATION_MS - 1);
+    expect(controller.getSnapshot().mutedUntil).toBe(utcStamp(NOW + MUTE_DURATION_MS * 1.5));
+    await vi.advanceTimersByTimeAsync(1);
+    expect(controller.getSnapshot().mutedUntil).toBeNull();
+
+    controller.start();
+    controller.mute();
+    controller.stop();
+    expect(controller.getSnapshot().mutedUntil).toBeNull();
+    expect(vi.getTimerCount()).toBe(0);
+    vi.useRealTimers();
   });
 
   it("a system entry goes to the front of the history", () => {

@@ -45,6 +45,7 @@ import { buildEarthquakeCandidate, buildNotificationCandidates, buildVibrationCa
 import { playRegionVoice } from "./characterVoice";
 import { DedupeStore } from "./dedupeStore";
 import type { DispatchMemory } from "./dispatchMemory";
+import { MUTE_DURATION_MS } from "./alertMute";
 import { deliverNotifications, type DeliveryChannels } from "./notificationDelivery";
 import type { NotificationCandidate } from "./notificationCandidate";
 import {
@@ -104,6 +105,8 @@ export interface AlertInputs {
 export interface AlertControllerSnapshot extends HistoryState {
   settings: NotificationSettings;
   lastRealtimeNotificationDelayMs: number | null;
+  /** When the status item's mute ends; null when none is on. */
+  mutedUntil: IsoInstant | null;
 }
 
 export interface AlertControllerOptions {
@@ -255,6 +258,8 @@ export class AlertController {
 
   private running = false;
   private unlockTimer: ReturnType<typeof setTimeout> | null = null;
+  private muteTimer: ReturnType<typeof setTimeout> | null = null;
+  private mutedUntilMs: number | null = null;
   /** Bumped by stop(): deliveries started before it no longer write the history. */
   private life = 0;
   private inputs: AlertInputs | null = null;
@@ -297,6 +302,7 @@ export class AlertController {
       lastNotifiedAt: null,
       errorMessage: null,
       lastRealtimeNotificationDelayMs: null,
+      mutedUntil: null,
     };
   }
 
@@ -328,6 +334,7 @@ export class AlertController {
     this.life += 1;
     if (this.unlockTimer !== null) clearTimeout(this.unlockTimer);
     this.unlockTimer = null;
+    this.unmute();
   }
 
   // Bound once, so useSyncExternalStore sees the same functions on every render.
@@ -404,6 +411,31 @@ export class AlertController {
     writeDiagnostic("info", NOTIFICATION_TAG, { label: UNLOCK_LABEL, ...result });
     this.publish({ errorMessage: result.status === "sent" ? null : result.errorMessage });
     return result;
+  };
+
+  /**
+   * Withholds popups, alarms and speech for `durationMs` (urgent ones still
+   * go out; see alertMute.ts); the mute then ends by itself. A second mute
+   * starts the hour again.
+   */
+  mute = (durationMs: number = MUTE_DURATION_MS): void => {
+    if (this.muteTimer !== null) clearTimeout(this.muteTimer);
+    const until = this.now() + durationMs;
+    this.mutedUntilMs = until;
+    this.muteTimer = setTimeout(this.unmute, durationMs);
+    // Serialised like the delivery lines: the host prints the console as text.
+    writeDiagnostic("info", NOTIFICATION_TAG, { stage: "mute", mutedUntil: utcStamp(until) });
+    this.publish({ mutedUntil: utcStamp(until) });
+  };
+
+  /** Ends the mute now; nothing when none is on. */
+  unmute = (): void => {
+    if (this.muteTimer !== null) clearTimeout(this.muteTimer);
+    this.muteTimer = null;
+    if (this.mutedUntilMs === null) return;
+    this.mutedUntilMs = null;
+    writeDiagnostic("info", NOTIFICATION_TAG, { stage: "mute", mutedUntil: null });
+    this.publish({ mutedUntil: null });
   };
 
   recordSystemHistory = (title: string, body: string, severity: Severity = "info"): void => {
@@ -622,6 +654,7 @@ export class AlertController {
     const delivery = deliverNotifications(candidates, settings, this.dedupe, {
       displayMode,
       channels: this.channels,
+      mutedUntilMs: this.mutedUntilMs,
     }).then(
       (entries) => {
         if (life === this.life) this.publish(withNewEntries(this.snapshot, entries));

@@ -252,6 +252,29 @@ describe("deliverNotification", () => {
     expect(fake.timeline).toEqual([]);
   });
 
+  it("a mute withholds every channel of what is not urgent and keeps it in the history; urgent ones go out", async () => {
+    const fake = fakeChannels({ popupMs: 100, soundMs: 1000, speechMs: 1000 });
+    const store = new DedupeStore(10);
+    const muted = { channels: fake.channels, mutedUntilMs: T0 + 60_000 };
+    const report = reportCandidate("jma-muted", "3");
+    const withheld = await deliverNotification(report, settings(), store, muted);
+    expect(withheld).toMatchObject({
+      dedupeKey: report.dedupeKey,
+      title: report.title,
+      popupStatus: "withheld",
+      soundStatus: "withheld",
+      speechStatus: "withheld",
+      errorMessage: null,
+    });
+    expect(fake.timeline).toEqual([]);
+    // Withheld is delivered as far as the duplicate window goes: it is not announced later.
+    expect(await deliverNotification(report, settings(), store, { channels: fake.channels })).toBeNull();
+
+    const strong = deliverNotification(eewCandidate("6-"), settings(), store, muted);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(await strong).toMatchObject({ popupStatus: "sent", soundStatus: "sent", speechStatus: "sent" });
+  });
+
   it("deliverNotifications plays one candidate after another and leaves suppressed ones out", async () => {
     const fake = fakeChannels({ popupMs: 100, soundMs: 1000, speechMs: 1800 });
     const store = new DedupeStore(10);

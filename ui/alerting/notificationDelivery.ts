@@ -14,8 +14,10 @@ import {
   disabledEntry,
   historyEntry,
   joinErrors,
+  withheldEntry,
   type NotificationHistoryEntry,
 } from "./notificationHistory";
+import { muteWithholds } from "./alertMute";
 import { characterVoiceActive, notificationSoundDecision, type SoundRequest } from "./notificationSound";
 import { DISABLED, SENT, failed, type PlaybackResult } from "./playbackResult";
 import { soundEngine, type SoundEngine } from "./soundEngine";
@@ -231,6 +233,8 @@ export function defaultDeliveryChannels(): DeliveryChannels {
 export interface DeliveryOptions {
   displayMode?: DisplayMode;
   channels?: DeliveryChannels;
+  /** When the status item's mute ends (epoch ms); null or absent: no mute. */
+  mutedUntilMs?: number | null;
 }
 
 /** A channel that throws anyway is reported as failed, never passed on. */
@@ -259,6 +263,12 @@ export async function deliverNotification(
   if (!settings.notificationsEnabled) {
     const now = channels.now();
     return disabledEntry(candidate, utcStamp(now), now);
+  }
+  if (muteWithholds(candidate.severity, options.mutedUntilMs ?? null, channels.now())) {
+    const now = channels.now();
+    const entry = withheldEntry(candidate, utcStamp(now), now);
+    writeDiagnostic("info", NOTIFICATION_TAG, { stage: "withheld", ...entry });
+    return entry;
   }
 
   const popup = guarded(() => channels.showPopup(candidate, settings));

@@ -3,7 +3,7 @@
 
 import type { IsoInstant, Severity } from "../model/records";
 import type { CandidateSource, NotificationCandidate, NotificationKind } from "./notificationCandidate";
-import { DISABLED, type PlaybackResult, type PlaybackStatus } from "./playbackResult";
+import { DISABLED, WITHHELD, type PlaybackResult, type PlaybackStatus } from "./playbackResult";
 
 export const HISTORY_LIMIT = 40;
 
@@ -91,6 +91,15 @@ export function disabledEntry(
   builtAtMs: number,
 ): NotificationHistoryEntry {
   return historyEntry(candidate, { popup: DISABLED, sound: DISABLED, speech: DISABLED }, notifiedAt, builtAtMs);
+}
+
+/** Held back by the mute: the entry keeps what was withheld, and says so on every channel. */
+export function withheldEntry(
+  candidate: NotificationCandidate,
+  notifiedAt: IsoInstant,
+  builtAtMs: number,
+): NotificationHistoryEntry {
+  return historyEntry(candidate, { popup: WITHHELD, sound: WITHHELD, speech: WITHHELD }, notifiedAt, builtAtMs);
 }
 
 /** A free-form note in the history, such as the tsunami detail window opening by itself. */

@@ -1,7 +1,8 @@
 // The outcome every sound, voice, speech and popup operation reports. Alert
 // channels never throw: whatever goes wrong ends up here as text.
 
-export type PlaybackStatus = "sent" | "muted" | "disabled" | "failed";
+/** "withheld": held back by the status item's mute, never attempted. */
+export type PlaybackStatus = "sent" | "muted" | "disabled" | "failed" | "withheld";
 
 export interface PlaybackResult {
   status: PlaybackStatus;
@@ -12,6 +13,7 @@ export interface PlaybackResult {
 export const SENT: PlaybackResult = Object.freeze({ status: "sent", errorMessage: null });
 export const MUTED: PlaybackResult = Object.freeze({ status: "muted", errorMessage: null });
 export const DISABLED: PlaybackResult = Object.freeze({ status: "disabled", errorMessage: null });
+export const WITHHELD: PlaybackResult = Object.freeze({ status: "withheld", errorMessage: null });
 
 export function failed(errorMessage: string): PlaybackResult {
   return { status: "failed", errorMessage };

@@ -23,6 +23,7 @@ export const HostCommand = {
   notificationNotify: "notification_notify",
   openUrl: "open_url",
   speechSynthesize: "speech_synthesize",
+  statusItemUpdate: "status_item_update",
 } as const;
 
 export function hostBridge(): HostBridge | null {

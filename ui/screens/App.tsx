@@ -39,6 +39,7 @@ import { useNotificationActivation } from "./useNotificationActivation";
 import { useEarthquakeFeed, useSettingsState, useTsunamiFeed, useWorldFeed } from "./useOwnedStores";
 import { useRealtimeMetrics } from "./useRealtimeMetrics";
 import { useReproductionTests } from "./useReproductionTests";
+import { useStatusItem } from "./useStatusItem";
 import { useClearedTsunamiNotice, useOverseasNotice } from "./useTickerNotices";
 import { useTsunamiPopup } from "./useTsunamiPopup";
 import { useWarnedCoastFocus } from "./useWarnedCoastFocus";
@@ -133,6 +134,19 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
     selectEarthquake: pickEarthquake,
     showTsunami: tsunamiDetail.show,
   });
+  useStatusItem({
+    inputs: {
+      status,
+      feedStatus,
+      tsunami,
+      earthquakes,
+      strongThreshold: alerts.settings.strongEarthquakeThreshold,
+      mutedUntil: alerts.mutedUntil,
+      hideOnClose: display.hideOnClose,
+    },
+    mute: alertController.mute,
+    unmute: alertController.unmute,
+  });
   const clearedTsunami = useClearedTsunamiNotice(tsunami);
   const tickerWorldEvent = useOverseasNotice(latestSignificantEvent);
   useRealtimeMetrics(selectedEarthquake, selectedLocation);
@@ -219,6 +233,7 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
             notificationDelayMs={alerts.lastRealtimeNotificationDelayMs}
             tsunamiStatus={tsunamiStatus}
             lastNotificationAt={alerts.lastNotifiedAt}
+            mutedUntil={alerts.mutedUntil}
             notificationError={alerts.errorMessage}
             settingsRestoreStatus={restoreStatus}
             settingsSaveStatus={saveStatus}

@@ -44,6 +44,7 @@ function panelProps(change: Partial<SystemStatusPanelProps> = {}): SystemStatusP
       Date.now(),
     ),
     lastNotificationAt: null,
+    mutedUntil: null,
     notificationError: null,
     settingsRestoreStatus: "default",
     settingsSaveStatus: "idle",

@@ -29,6 +29,8 @@ export interface SystemStatusPanelProps {
   notificationDelayMs: number | null;
   tsunamiStatus: TsunamiFeedStatus;
   lastNotificationAt: IsoInstant | null;
+  /** When the status item's mute ends; null when none is on. */
+  mutedUntil: IsoInstant | null;
   notificationError: string | null;
   settingsRestoreStatus: RestoreStatus;
   settingsSaveStatus: SaveStatus;
@@ -64,10 +66,14 @@ const SOUND_TEST_MESSAGES: Readonly<Record<PlaybackResult["status"], string>> = 
   muted: "SEはミュートです。",
   disabled: "SEは無音です。",
   failed: SOUND_TEST_FAILED,
+  withheld: "通知停止中のためSEを止めました。",
 };
 
 const POLICY_NOTE = "国内: 震度2以上 / M4.0以上 / Estimated Gal 80以上。海外: M6.0以上。津波: 発表中のみ。";
 const WAVE_NOTE = "P/S波到達円は簡易推定です。実際の揺れ到達や緊急地震速報とは異なる場合があります。";
+
+const TRAY_NOTE =
+  "パネルの通知領域（トレイ）がある環境では、ウィンドウを閉じても監視を続けます。終了はトレイのメニューから。";
 
 const TEST_STATUS_TEXT: Readonly<Record<TestScenarioStatus, string>> = {
   idle: "P/S波と地図フォーカス確認用",
@@ -137,7 +143,7 @@ export function SystemStatusPanel(props: SystemStatusPanelProps) {
       onToggle={() => props.onNotificationSettingChange(field, !settings[field])}
     />
   );
-  const displayToggle = (label: string, field: "showPWaveCircle" | "showSWaveCircle") => (
+  const displayToggle = (label: string, field: "showPWaveCircle" | "showSWaveCircle" | "hideOnClose") => (
     <ToggleRow
       label={label}
       value={display[field]}
@@ -204,6 +210,8 @@ export function SystemStatusPanel(props: SystemStatusPanelProps) {
       {displayToggle("P波推定円", "showPWaveCircle")}
       {displayToggle("S波推定円", "showSWaveCircle")}
       <p className="system-note">{WAVE_NOTE}</p>
+      {displayToggle("閉じてもトレイで監視を続ける", "hideOnClose")}
+      <p className="system-note">{TRAY_NOTE}</p>
 
       <h3 className="system-heading">Home / 拠点設定</h3>
       <HomeLocationForm

@@ -35,7 +35,11 @@ function tsunamiStatus(
   );
 }
 
-function rowsOf(feed: EarthquakeFeedStatus, tsunami = tsunamiStatus()): Record<string, StatusRow["value"]> {
+function rowsOf(
+  feed: EarthquakeFeedStatus,
+  tsunami = tsunamiStatus(),
+  mutedUntil: string | null = null,
+): Record<string, StatusRow["value"]> {
   const rows = systemStatusRows({
     status: DEMO_MONITOR_STATUS,
     settings: { notificationsEnabled: false },
@@ -43,6 +47,7 @@ function rowsOf(feed: EarthquakeFeedStatus, tsunami = tsunamiStatus()): Record<s
     notificationDelayMs: 12.6,
     tsunamiStatus: tsunami,
     lastNotificationAt: null,
+    mutedUntil,
   });
   return Object.fromEntries(rows.map((row) => [row.label, row.value]));
 }
@@ -74,7 +79,16 @@ describe("systemStatusRows", () => {
       "最終通知",
       "最終通知dispatch",
       "通知出力",
+      "通知一時停止",
     ]);
+  });
+
+  it("says until when the mute lasts, and what it lets through", () => {
+    const at = new Date(2026, 0, 5, 14, 7).toISOString();
+    expect(rowsOf(earthquakeFeedStatus("live"))["通知一時停止"]).toBe("なし");
+    expect(rowsOf(earthquakeFeedStatus("live"), undefined, at)["通知一時停止"]).toBe(
+      "14:07まで（津波警報・強い揺れは通知）",
+    );
   });
 
   it("shows demo mode as stopped", () => {

@@ -1,7 +1,7 @@
 // What the drawer's status list shows: one row per figure of the feeds and
 // the alert controller, each a plain text or a badge with its state.
 
-import { formatDateTime, MISSING_TEXT, roundHalfUp } from "../model/format";
+import { formatClockTime, formatDateTime, MISSING_TEXT, roundHalfUp } from "../model/format";
 import { connectionStatusLabel, intensityLabel, tsunamiGradeLabel } from "../model/labels";
 import type {
   ConnectionStatus,
@@ -29,6 +29,8 @@ export interface StatusRowInputs {
   notificationDelayMs: number | null;
   tsunamiStatus: TsunamiFeedStatus;
   lastNotificationAt: IsoInstant | null;
+  /** When the status item's mute ends; null when none is on. */
+  mutedUntil: IsoInstant | null;
 }
 
 function isSet(text: string | null | undefined): text is string {
@@ -84,6 +86,12 @@ function tsunamiInfoText(tsunami: TsunamiFeedStatus): string {
   return "なし";
 }
 
+/** Until when popups, alarms and speech are withheld; what still goes out. */
+function muteText(mutedUntil: IsoInstant | null): string {
+  if (mutedUntil === null) return "なし";
+  return `${formatClockTime(mutedUntil)}まで（津波警報・強い揺れは通知）`;
+}
+
 export function systemStatusRows(inputs: StatusRowInputs): StatusRow[] {
   const { status, settings, feedStatus: feed, tsunamiStatus: tsunami } = inputs;
   const metrics = feed.realtimeMetrics;
@@ -113,6 +121,7 @@ export function systemStatusRows(inputs: StatusRowInputs): StatusRow[] {
     { label: "最終通知", value: formatDateTime(inputs.lastNotificationAt) },
     { label: "最終通知dispatch", value: formatDateTime(inputs.lastNotificationAt) },
     { label: "通知出力", value: settings.notificationsEnabled ? "ON" : "OFF" },
+    { label: "通知一時停止", value: muteText(inputs.mutedUntil) },
   ];
 }
 

@@ -36,6 +36,7 @@ describe("normalizeSettings", () => {
         showPWaveCircle: false,
         showSWaveCircle: true,
         homeLocation: { id: "user-home", label: "自宅", address: "東京都", latitude: 35.6, longitude: 139.7 },
+        hideOnClose: false,
       },
     };
     const withExtras = {

@@ -57,6 +57,8 @@ export interface DisplaySettings {
   showPWaveCircle: boolean;
   showSWaveCircle: boolean;
   homeLocation: HomeLocation | null;
+  /** Closing the window hides it while the desktop shows status items (else it quits). */
+  hideOnClose: boolean;
 }
 
 export interface AppSettings {
@@ -94,6 +96,7 @@ const DEFAULT_DISPLAY: Readonly<DisplaySettings> = Object.freeze({
   showPWaveCircle: true,
   showSWaveCircle: true,
   homeLocation: null,
+  hideOnClose: true,
 });
 
 export function defaultNotificationSettings(): NotificationSettings {
@@ -257,6 +260,7 @@ function normalizeDisplay(value: unknown): DisplaySettings {
     showPWaveCircle: booleanOr(field(f, "showPWaveCircle"), d.showPWaveCircle),
     showSWaveCircle: booleanOr(field(f, "showSWaveCircle"), d.showSWaveCircle),
     homeLocation: normalizeHomeLocation(field(f, "homeLocation")),
+    hideOnClose: booleanOr(field(f, "hideOnClose"), d.hideOnClose),
   };
 }
 

@@ -31,7 +31,9 @@ int run_application(int argc, char** argv, const assets::Table& files, const ass
     std::cerr << "tremora: " << error->message << "\nTry 'tremora --help' for the options.\n";
     return kUsageStatus;
   }
-  const auto& endpoints = std::get<RunRequest>(command).endpoints;
+  const bool quit = std::holds_alternative<QuitRequest>(command);
+  const RunRequest run = quit ? RunRequest{} : std::get<RunRequest>(command);
+  const auto& endpoints = run.endpoints;
 
   auto host = platform::create_host();
   bridge::Dispatcher dispatcher;
@@ -45,6 +47,9 @@ int run_application(int argc, char** argv, const assets::Table& files, const ass
       document_start_script(endpoints, host->transport_script()),
       &files,
       &host_files,
+      quit             ? platform::Launch::quit
+      : run.background ? platform::Launch::background
+                       : platform::Launch::shown,
   };
   return host->run(config, [&dispatcher](std::string_view message, platform::ReplyFunction reply) {
     dispatcher.handle(message, std::move(reply));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "bridge/command_error.hpp"
 #include "bridge/test_commands.hpp"
 #include "speech/synthesizer.hpp"
 
@@ -12,6 +13,18 @@ using bridge::optional_bool_arg;
 using bridge::optional_string_arg;
 using bridge::string_arg;
 using nlohmann::json;
+
+namespace {
+
+platform::StatusIcon status_icon_arg(const json& args) {
+  const std::string icon = string_arg(args, "icon");
+  if (icon == "normal") return platform::StatusIcon::normal;
+  if (icon == "offline") return platform::StatusIcon::offline;
+  if (icon == "alert") return platform::StatusIcon::alert;
+  throw bridge::CommandError("unknown status icon \"" + icon + "\"");
+}
+
+}  // namespace
 
 void add_application_commands(bridge::Dispatcher& dispatcher, platform::Host& host, const SpeechSetup& speech) {
   dispatcher.add(command::kAppendTestLog, [](const json& args) {
@@ -48,6 +61,12 @@ void add_application_commands(bridge::Dispatcher& dispatcher, platform::Host& ho
   });
   dispatcher.add(command::kOpenUrl, [&host](const json& args) {
     host.open_url(string_arg(args, "url"));
+    return json(nullptr);
+  });
+  // The page decides what the status item says and shows; the host only draws it.
+  dispatcher.add(command::kStatusItemUpdate, [&host](const json& args) {
+    host.set_status_item({string_arg(args, "title"), optional_string_arg(args, "body", ""), status_icon_arg(args),
+                          optional_bool_arg(args, "muted", false), optional_bool_arg(args, "hideOnClose", true)});
     return json(nullptr);
   });
   auto synthesizer = std::make_shared<speech::Synthesizer>(

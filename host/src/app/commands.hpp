@@ -20,6 +20,7 @@ inline constexpr const char* kNotificationRequestPermission = "notification_requ
 inline constexpr const char* kNotificationNotify = "notification_notify";
 inline constexpr const char* kOpenUrl = "open_url";
 inline constexpr const char* kSpeechSynthesize = "speech_synthesize";
+inline constexpr const char* kStatusItemUpdate = "status_item_update";
 }  // namespace command
 
 // What the speech command needs: the host's own file table (with the voice)

@@ -35,10 +35,19 @@ const EndpointOption* find_option(std::string_view name) {
 
 Command parse_command_line(const std::vector<std::string>& args) {
   RunRequest run;
+  bool quit = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--version") return VersionRequest{};
     if (arg == "--help" || arg == "-h") return HelpRequest{};
+    if (arg == "--background") {
+      run.background = true;
+      continue;
+    }
+    if (arg == "--quit") {
+      quit = true;
+      continue;
+    }
 
     const auto equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
@@ -61,6 +70,7 @@ Command parse_command_line(const std::vector<std::string>& args) {
     }
     run.endpoints.*(option->field) = value;
   }
+  if (quit) return QuitRequest{};
   return run;
 }
 
@@ -77,8 +87,16 @@ std::string help_text() {
     text +=
         line + std::string(option.help) + "\n" + std::string(24, ' ') + "(default " + defaults.*(option.field) + ")\n";
   }
-  text += "\n  --help, -h            show this help and exit\n"
+  text += "\n  --background          start with the window hidden in the panel's status area (minimised\n"
+          "                        when the desktop has none); the login autostart entry uses it\n"
+          "  --quit                end the Tremora running in this session and exit\n"
+          "  --help, -h            show this help and exit\n"
           "  --version             print the version and exit\n";
+  text += "\nOnly one Tremora runs per session: starting it again brings the running\n"
+          "window to the front. Closing the window hides it while the desktop shows\n"
+          "status items (Tremora keeps watching; quit from the item's menu, 終了, or\n"
+          "with --quit; the settings drawer can turn the hiding off); without one,\n"
+          "closing the window quits.\n";
   const std::string id = kAppId;
   text += "\nSettings are kept in the web view's storage, $XDG_DATA_HOME/" + id + "\n(~/.local/share/" + id +
           " when XDG_DATA_HOME is unset). To reset them, quit\nTremora and delete that folder.\n";

@@ -21,14 +21,17 @@ struct Endpoints {
 
 struct RunRequest {
   Endpoints endpoints;
+  bool background = false;  // --background: start out of sight
 };
+// --quit: end the instance running on this session.
+struct QuitRequest {};
 struct VersionRequest {};
 struct HelpRequest {};
 struct UsageError {
   std::string message;
 };
 
-using Command = std::variant<RunRequest, VersionRequest, HelpRequest, UsageError>;
+using Command = std::variant<RunRequest, QuitRequest, VersionRequest, HelpRequest, UsageError>;
 
 // Reads the command line (argv[0] excluded). Options take `--name URL` or
 // `--name=URL`.

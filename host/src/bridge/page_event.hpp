@@ -15,4 +15,11 @@ std::string page_event_script(std::string_view name, const nlohmann::json& detai
 // detail {"eventId": <the id it was sent with, or null>}.
 inline constexpr const char* kNotificationActivated = "notification-activated";
 
+// The user chose a mute entry of the status item's menu: detail {"action":
+// "mute"} or {"action": "unmute"}, as the menu offered it.
+inline constexpr const char* kStatusItemAction = "status-item-action";
+
+// Closing the window hid it (a status item host is present): detail {}.
+inline constexpr const char* kWindowHidden = "window-hidden";
+
 }  // namespace tremora::bridge

@@ -74,4 +74,12 @@ void Host::open_url(const std::string& url) {
   open_url_impl(url);
 }
 
+void Host::set_status_item(const StatusItemState& state) {
+  if (state.title.empty() || state.title.size() > kMaxStatusTextBytes || state.body.size() > kMaxStatusTextBytes) {
+    throw bridge::CommandError("a status item needs a title, and texts of at most " +
+                               std::to_string(kMaxStatusTextBytes) + " bytes");
+  }
+  set_status_item_impl(state);
+}
+
 }  // namespace tremora::platform

@@ -20,6 +20,15 @@ struct WindowConfig {
   int min_height;
 };
 
+// How this start treats an instance already running on the session (the
+// application id is unique there): a plain start raises it, a background
+// start leaves it be, a quit request ends it.
+enum class Launch {
+  shown,       // open the window
+  background,  // window hidden while a status item host is present, else minimised
+  quit,        // end the running instance; start nothing
+};
+
 struct HostConfig {
   std::string app_id;    // also names the per-user storage directories
   std::string app_name;  // shown with desktop notifications
@@ -29,6 +38,7 @@ struct HostConfig {
   const assets::Table* files;
   // Files the host itself writes out (the icon "/tremora.png"); may be null.
   const assets::Table* host_files = nullptr;
+  Launch launch = Launch::shown;
 };
 
 // Hands one reply text back to the page; callable once, later if need be.
@@ -51,6 +61,26 @@ struct NotificationRequest {
 // Runs once on the window thread: no failure text when the desktop took the
 // notification, otherwise why it did not.
 using NotifyDone = std::function<void(const std::optional<std::string>& failure)>;
+
+// The picture the status item shows; the page picks it.
+enum class StatusIcon {
+  normal,
+  offline,  // the connection to the bulletins is lost
+  alert,    // a tsunami bulletin or a fresh strong earthquake is in force
+};
+
+// What the page wants the status item (and the close button) to be. The host
+// keeps only the last one it was given.
+struct StatusItemState {
+  std::string title;  // tooltip title
+  std::string body;   // tooltip text, may be empty
+  StatusIcon icon = StatusIcon::normal;
+  bool muted = false;         // the menu then offers to resume rather than to mute
+  bool hide_on_close = true;  // closing hides while a status item host is present
+};
+
+// Longest tooltip text the page may send; its own are a line or two.
+inline constexpr std::size_t kMaxStatusTextBytes = 1024;
 
 // Longest event id a notification carries; the page's ids are far shorter.
 inline constexpr std::size_t kMaxEventIdBytes = 256;
@@ -115,6 +145,11 @@ class Host {
   // and tel are ever handed over, whatever the page asked.
   void open_url(const std::string& url);
 
+  // Updates the status item's tooltip, icon and menu and the close button's
+  // behaviour. The menu's mute entries reach the page as the
+  // "status-item-action" event; show and quit are the host's own.
+  void set_status_item(const StatusItemState& state);
+
  protected:
   virtual int run_impl(const HostConfig& config, MessageHandler on_message) = 0;
   virtual void set_size_impl(int width, int height) = 0;
@@ -122,6 +157,7 @@ class Host {
   virtual void notify_impl(const NotificationRequest& request, NotifyDone done) = 0;
   virtual void run_child_impl(const ChildProcess& child, ChildDone done) = 0;
   virtual void open_url_impl(const std::string& url) = 0;
+  virtual void set_status_item_impl(const StatusItemState& state) = 0;
 };
 
 // The backend of this platform (GTK 3 + WebKitGTK on Linux).

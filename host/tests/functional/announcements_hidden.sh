@@ -11,11 +11,7 @@ record_sound_output
 export TREMORA_TEST_OPEN_JTALK="$WORK/no-open-jtalk"
 
 # Minimising is the window manager's work: without one, an iconify request goes nowhere.
-command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh installs it)"
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-background_pids+=($!)
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for 30 "the window manager" wm_running
+start_window_manager
 
 start_fake_p2pquake
 started=$SECONDS
@@ -25,7 +21,6 @@ window=$(app_window)
 mkdir -p "$TREMORA_TEST_RESULTS"
 wait_until_drawn "$window" "$TREMORA_TEST_RESULTS/announcements-hidden-shown.png"
 
-map_state() { xwininfo -id "$window" | sed -n 's/^ *Map State: //p'; }
 notified() { [ "$(notify_calls "$monitor_log")" -ge "$1" ]; }
 deliveries() { [ "$(delivered | wc -l)" -ge "$1" ]; }
 bytes_per_second=$((RATE * 2))
@@ -56,18 +51,18 @@ xdotool windowminimize --sync "$window"
 iconic() { xprop -id "$window" WM_STATE | grep -q 'window state: Iconic'; }
 wait_for 10 "the window to be iconic" iconic
 xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "not hidden: $(xprop -id "$window" _NET_WM_STATE)"
-[ "$(map_state)" = IsUnMapped ] || fail "minimised window is $(map_state)"
+[ "$(map_state "$window")" = IsUnMapped ] || fail "minimised window is $(map_state "$window")"
 announced_while_hidden 1 minimised
-echo "after it: $(xprop -id "$window" WM_STATE | sed -n 's/^[[:space:]]*window state: //p'), $(map_state)"
+echo "after it: $(xprop -id "$window" WM_STATE | sed -n 's/^[[:space:]]*window state: //p'), $(map_state "$window")"
 
 # ---- shown again, then unmapped by the application's side of X
 xdotool windowmap --sync "$window"
-viewable() { [ "$(map_state)" = IsViewable ]; }
+viewable() { [ "$(map_state "$window")" = IsViewable ]; }
 wait_for 10 "the window to be shown again" viewable
 xdotool windowunmap --sync "$window"
-[ "$(map_state)" = IsUnMapped ] || fail "unmapped window is $(map_state)"
+[ "$(map_state "$window")" = IsUnMapped ] || fail "unmapped window is $(map_state "$window")"
 announced_while_hidden 2 unmapped
-echo "after it: $(map_state)"
+echo "after it: $(map_state "$window")"
 
 sleep 2
 [ "$(notify_calls "$monitor_log")" -eq 2 ] || fail "expected two Notify calls, saw $(notify_calls "$monitor_log")"

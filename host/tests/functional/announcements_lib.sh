@@ -80,18 +80,19 @@ eew_serial() {
   ' "$1" "$3" "$4"
 }
 
-# strong_report FILE ID: the recorded 三宅島近海 report (551, ScaleAndDestination)
-# as a 震度6弱 one (maxScale 55) that happened two minutes ago.
-strong_report() {
+# recent_report FILE ID [MAX_SCALE]: the recorded 三宅島近海 report (551,
+# ScaleAndDestination) as one that happened two minutes ago, of 震度6弱
+# (maxScale 55) unless another scale is given (30: 震度3).
+recent_report() {
   node --input-type=module -e '
     import { readFileSync, writeFileSync } from "node:fs";
-    const [fixture, file, id] = process.argv.slice(1);
+    const [fixture, file, id, maxScale = "55"] = process.argv.slice(1);
     const item = JSON.parse(readFileSync(fixture, "utf8"))[2];
     const jst = (ms) => new Date(ms + 9 * 3600e3).toISOString().slice(0, 19).replace("T", " ").replaceAll("-", "/");
     const origin = Date.now() - 120e3;
     item.id = id;
     item.earthquake.time = jst(origin);
-    item.earthquake.maxScale = 55;
+    item.earthquake.maxScale = Number(maxScale);
     item.issue.time = jst(origin + 90e3);
     item.time = jst(origin + 100e3);
     item.created_at = jst(origin + 101e3);

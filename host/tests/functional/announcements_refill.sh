@@ -21,7 +21,7 @@ sleep 3 # the first read's evaluation: the baseline
 
 notified() { [ "$(notify_calls "$monitor_log")" -ge "$1" ]; }
 reads=$(count_requests history)
-strong_report "$WORK/report.json" refill-report
+recent_report "$WORK/report.json" refill-report
 as_history "$WORK/report.json" "$WORK/history.json"
 control history "$WORK/history.json"
 put_at=$SECONDS

@@ -6,7 +6,7 @@ app=$TREMORA_APP
 [ "$("$app" --version)" = "Tremora $TREMORA_BUILD_VERSION" ] || fail "--version printed '$("$app" --version)'"
 
 help=$("$app" --help)
-for option in --p2pquake-api --p2pquake-ws --usgs --geocoder --tiles --version; do
+for option in --p2pquake-api --p2pquake-ws --usgs --geocoder --tiles --background --quit --version; do
   grep -qF -- "$option" <<<"$help" || fail "--help does not list $option"
 done
 

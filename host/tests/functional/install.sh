@@ -38,8 +38,11 @@ check_entry "$autostart"
 [ "$(entry_value "$entry" Exec)" = /usr/bin/tremora ] || fail "Exec is '$(entry_value "$entry" Exec)'"
 [ -x "$root/usr/bin/tremora" ] || fail "no executable at /usr/bin/tremora"
 [ "$("$root/usr/bin/tremora" --version)" = "Tremora $TREMORA_BUILD_VERSION" ] || fail "installed --version is wrong"
-# The autostart entry is the menu entry enabled for login, nothing else.
-[ "$(diff "$entry" "$autostart" | grep '^[<>]')" = "> X-GNOME-Autostart-enabled=true" ] ||
+# The autostart entry is the menu entry enabled for login, starting in the
+# background (so with no startup notification to wait for), nothing else.
+[ "$(diff "$entry" "$autostart" | grep '^[<>]' | sort)" = "$(printf '%s\n' '< Exec=/usr/bin/tremora' \
+  '< StartupNotify=true' '> Exec=/usr/bin/tremora --background' '> StartupNotify=false' \
+  '> X-GNOME-Autostart-enabled=true')" ] ||
   fail "autostart entry differs from the menu entry: $(diff "$entry" "$autostart")"
 [ ! -e "$root/etc" ] || fail "installing enabled something under /etc"
 

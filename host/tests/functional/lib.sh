@@ -78,6 +78,43 @@ daemon_act() {
     --method "dev.vellum.tremora.TestDaemon.$1" "${@:2}" >/dev/null
 }
 
+# start_window_manager: openbox on the case's display (minimising, and closing a
+# window as the user would, are the window manager's work).
+start_window_manager() {
+  command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh installs it)"
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  background_pids+=($!)
+  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_for 30 "the window manager" wm_running
+}
+
+# close_window: the window manager's close (WM_DELETE_WINDOW), as the title bar's X sends it.
+close_window() { wmctrl -c Tremora || fail "wmctrl found no Tremora window to close"; }
+
+# map_state WINDOW: IsViewable, IsUnMapped or IsUnviewable.
+map_state() { xwininfo -id "$1" | sed -n 's/^ *Map State: //p'; }
+
+# start_status_watcher [--no-host]: our own org.kde.StatusNotifierWatcher, as a
+# panel would run it; its log is $WATCHER_LOG, its pid $status_watcher_pid.
+# See status_watcher.py.
+WATCHER_LOG="$WORK/status-watcher.jsonl"
+start_status_watcher() {
+  : >"$WATCHER_LOG"
+  /usr/bin/python3 "$(dirname "$TREMORA_FUNCTIONAL_LIB")/status_watcher.py" serve "$WATCHER_LOG" "$@" \
+    2>>"$WORK/status-watcher.err" &
+  status_watcher_pid=$!
+  background_pids+=($status_watcher_pid)
+  wait_for 30 "the status watcher" grep -qs '"ready": true' "$WATCHER_LOG"
+}
+status_watcher() { /usr/bin/python3 "$(dirname "$TREMORA_FUNCTIONAL_LIB")/status_watcher.py" "$@"; }
+item_registered() { grep -qs '"registered"' "$WATCHER_LOG"; }
+# The bus name the last registered item gave the watcher.
+status_item_service() { grep '"registered"' "$WATCHER_LOG" | tail -n1 | sed 's/.*"registered": "\([^"]*\)".*/\1/'; }
+# status_item FIELD: one field of what a panel sees of the item (see status_watcher.py show).
+status_item() { field "$(status_watcher show "$(status_item_service)")" "$1"; }
+# menu_click LABEL: the user picks that entry of the item's menu.
+menu_click() { status_watcher click "$(status_item_service)" "$1" || fail "could not pick $1 from the menu"; }
+
 # Every outside service of the application at a closed local port (not one
 # that fetch() bans): a case never leaves the machine.
 OFFLINE_ENDPOINTS=(--p2pquake-api http://127.0.0.1:65535 --p2pquake-ws=ws://127.0.0.1:65535/v2/ws

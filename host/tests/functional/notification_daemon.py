@@ -17,9 +17,10 @@ Run with /usr/bin/python3: Debian's gi is for that interpreter.
 
 import argparse
 import json
-import sys
 
 from gi.repository import Gio, GLib
+
+from bus_peer import serve_name
 
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -91,21 +92,11 @@ def main():
             emit(connection, "NotificationClosed", GLib.Variant("(uu)", (parameters.unpack()[0], 2)))
             invocation.return_value(None)
 
-    def on_bus(connection, _name):
+    def on_bus(connection):
         for interface in node.interfaces:
             connection.register_object(PATH, interface, on_call, None, None)
 
-    loop = GLib.MainLoop()
-
-    def on_lost(_connection, _name):
-        print("notification daemon: could not own " + NAME, file=sys.stderr)
-        loop.quit()
-
-    Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, on_bus,
-                     lambda *_: write({"ready": True}), on_lost)
-    loop.run()
-    sys.exit(1)
-
+    serve_name(NAME, on_bus, lambda: write({"ready": True}), "notification daemon")
 
 if __name__ == "__main__":
     main()

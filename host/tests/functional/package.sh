@@ -21,6 +21,8 @@ for needed in libwebkit2gtk-4.1-0 libgtk-3-0 libbrotli1 fonts-noto-cjk gstreamer
   open-jtalk open-jtalk-mecab-naist-jdic; do
   grep -qx "$needed" <<<"$depends" || fail "Depends lacks $needed: $(field Depends)"
 done
+# GNOME's status item host, for hiding the window on close there.
+[ "$(field Suggests)" = gnome-shell-extension-appindicator ] || fail "Suggests is '$(field Suggests)'"
 
 # The same files as an install to /usr, and nothing else (no test programs).
 DESTDIR="$WORK/root" "$TREMORA_CMAKE" --install "$TREMORA_BUILD_DIR" --prefix /usr >/dev/null

@@ -58,6 +58,8 @@ export NO_AT_BRIDGE=1 WEBKIT_A11Y_ACTIVATE=0
 [ "${TREMORA_CASE_A11Y:-}" = 1 ] && unset NO_AT_BRIDGE WEBKIT_A11Y_ACTIVATE
 unset TREMORA_TEST_SCENARIO TREMORA_TEST_LOG DBUS_SESSION_BUS_ADDRESS
 export TREMORA_FUNCTIONAL_LIB="$here/lib.sh"
+# The test peers import bus_peer.py: no bytecode cache written into the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 
 # DISPLAY is set before the bus starts, so nothing autolaunches another bus.
 dbus-run-session -- bash "$case_script"

@@ -69,6 +69,20 @@ TEST_F(ApplicationCommands, NotifyAnswersWithTheDesktopsAnswer) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"notify 緊急地震速報||normal|quake-1", "notify 津波注意報||normal"}));
 }
 
+TEST_F(ApplicationCommands, StatusItemTakesWhatThePageDecided) {
+  EXPECT_EQ(call("status_item_update", {{"title", "Tremora"}, {"body", "接続中"}, {"icon", "normal"}})["ok"], true);
+  EXPECT_EQ(call("status_item_update", {{"title", "Tremora"},
+                                        {"body", "再接続中\n津波警報 発表中"},
+                                        {"icon", "alert"},
+                                        {"muted", true},
+                                        {"hideOnClose", false}})["ok"],
+            true);
+  EXPECT_EQ(call("status_item_update", {{"title", "T"}, {"icon", "offline"}})["ok"], true);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"status Tremora|接続中|normal|hide",
+                                                  "status Tremora|再接続中\n津波警報 発表中|alert|muted",
+                                                  "status T||offline|hide"}));
+}
+
 struct Refused {
   const char* name;
   const char* cmd;
@@ -103,6 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"open_no_scheme", "open_url", {{"url", "www.jma.go.jp"}}},
         Refused{"open_with_newline", "open_url", {{"url", "https://a.example/\n--x"}}},
         Refused{"open_missing", "open_url", json::object()},
+        Refused{"status_no_title", "status_item_update", {{"body", "b"}, {"icon", "normal"}}},
+        Refused{"status_empty_title", "status_item_update", {{"title", ""}, {"icon", "normal"}}},
+        Refused{"status_unknown_icon", "status_item_update", {{"title", "t"}, {"icon", "/etc/passwd"}}},
+        Refused{"status_body_huge",
+                "status_item_update",
+                {{"title", "t"}, {"icon", "normal"}, {"body", std::string(1025, 'x')}}},
+        Refused{"status_muted_text", "status_item_update", {{"title", "t"}, {"icon", "normal"}, {"muted", "yes"}}},
         Refused{"unlisted", "fs_read_file", {{"path", "/etc/passwd"}}}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -117,4 +117,15 @@ TEST(HostAndPageAgree, OnTheNotificationActivatedEvent) {
       << "page_host.js no longer names its events \"tremora:<name>\": update this test";
 }
 
+TEST(HostAndPageAgree, OnTheStatusItemEvents) {
+  const std::string text = source("ui/bridge/statusItem.ts");
+  for (const auto& [constant, name] : {std::pair{"STATUS_ITEM_ACTION_EVENT", tremora::bridge::kStatusItemAction},
+                                       std::pair{"WINDOW_HIDDEN_EVENT", tremora::bridge::kWindowHidden}}) {
+    const std::regex pattern(std::string(constant) + R"re(\s*=\s*"([^"]*)")re");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, pattern)) << "ui/bridge/statusItem.ts has no " << constant;
+    EXPECT_EQ(found[1], std::string("tremora:") + name) << constant;
+  }
+}
+
 }  // namespace

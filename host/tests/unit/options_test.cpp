@@ -121,6 +121,20 @@ TEST(Options, UsableUrlsAreKept) {
   }
 }
 
+TEST(Options, BackgroundAndQuit) {
+  const auto background = parse({"--background", "--usgs", "http://a.test"});
+  ASSERT_TRUE(std::holds_alternative<RunRequest>(background));
+  EXPECT_TRUE(std::get<RunRequest>(background).background);
+  EXPECT_EQ(std::get<RunRequest>(background).endpoints.usgs, "http://a.test");
+  EXPECT_FALSE(std::get<RunRequest>(parse({})).background);
+  EXPECT_TRUE(std::holds_alternative<QuitRequest>(parse({"--quit"})));
+  EXPECT_TRUE(std::holds_alternative<QuitRequest>(parse({"--background", "--quit"})));
+  // A bad option still says so rather than quitting anything.
+  EXPECT_TRUE(std::holds_alternative<UsageError>(parse({"--quit", "--usgs=file:///etc"})));
+  const std::string help = help_text();
+  for (const char* option : {"--background", "--quit"}) EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
 TEST(Options, VersionAndHelp) {
   EXPECT_TRUE(std::holds_alternative<VersionRequest>(parse({"--version"})));
   EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({"--help"})));

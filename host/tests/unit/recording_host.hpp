@@ -40,6 +40,11 @@ class RecordingHost : public platform::Host {
     else done(std::nullopt);
   }
   void open_url_impl(const std::string& url) override { calls.push_back("open " + url); }
+  void set_status_item_impl(const platform::StatusItemState& state) override {
+    static constexpr const char* kIcons[] = {"normal", "offline", "alert"};
+    calls.push_back("status " + state.title + "|" + state.body + "|" + kIcons[static_cast<int>(state.icon)] +
+                    (state.muted ? "|muted" : "") + (state.hide_on_close ? "|hide" : ""));
+  }
   void run_child_impl(const platform::ChildProcess& child, platform::ChildDone done) override {
     calls.push_back("child " + child.argv.front());
     children.push_back({child, std::move(done)});

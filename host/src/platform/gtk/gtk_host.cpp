@@ -88,6 +88,9 @@ int GtkHost::run_impl(const HostConfig& config, MessageHandler on_message) {
   on_message_ = std::move(on_message);
 
   g_set_application_name(config.app_name.c_str());
+  // One instance per session: a second start hands over to the first (no
+  // display needed for that).
+  if (const auto handed_over = hand_over_to_running_instance(config)) return *handed_over;
   // The desktop matches a window to its entry by WM_CLASS: both its parts
   // (program name and class) are the application id, the entry's name.
   g_set_prgname(config.app_id.c_str());
@@ -98,9 +101,23 @@ int GtkHost::run_impl(const HostConfig& config, MessageHandler on_message) {
   }
   gdk_set_program_class(config.app_id.c_str());
 
-  // Non-unique: every start opens its own window, no single-instance guard.
-  app_ = util::adopt(gtk_application_new(config.app_id.c_str(), G_APPLICATION_NON_UNIQUE));
+  app_ = util::adopt(gtk_application_new(config.app_id.c_str(), static_cast<GApplicationFlags>(0)));
   g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
+  // Exported on the bus with the application: `--quit` activates it.
+  auto quit = util::adopt(g_simple_action_new("quit", nullptr));
+  g_signal_connect(quit.get(), "activate", G_CALLBACK(on_quit_action), this);
+  g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(quit.get()));
+
+  util::ErrorSlot error;
+  if (!g_application_register(G_APPLICATION(app_.get()), nullptr, error.out())) {
+    std::cerr << "tremora: fatal: cannot register the application: " << error.message() << "\n";
+    return 1;
+  }
+  if (g_application_get_is_remote(G_APPLICATION(app_.get()))) {
+    // Another start won the name since we asked: it shows its own window.
+    std::cerr << "tremora: already running in this session\n";
+    return 0;
+  }
 
   // SIGTERM, SIGINT, SIGHUP and SIGQUIT close the window like the user would:
   // a clean exit 0.
@@ -111,8 +128,69 @@ int GtkHost::run_impl(const HostConfig& config, MessageHandler on_message) {
     char* argv[] = {program, nullptr};
     status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
   }
+  status_item_.reset();
   if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
   return exit_status_ != 0 ? exit_status_ : status;
+}
+
+namespace {
+
+enum class Answer { done, not_running, failed };
+
+// Calls a method of the instance of `app_id` already on the session bus, at
+// GApplication's own object path for the id. Synchronous: start-up waits for
+// the answer anyway.
+Answer call_running_instance(const std::string& app_id, const char* interface, const char* method,
+                             GVariant* parameters) {
+  util::Handle<GVariant, g_variant_unref> owned(g_variant_ref_sink(parameters));
+  util::ErrorSlot error;
+  auto bus = util::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (!bus) {
+    std::cerr << "tremora: no session bus: " << error.message() << "\n";
+    return Answer::failed;
+  }
+  std::string path = "/" + app_id;
+  std::replace(path.begin(), path.end(), '.', '/');
+  std::replace(path.begin(), path.end(), '-', '_');
+  util::Handle<GVariant, g_variant_unref> reply(
+      g_dbus_connection_call_sync(bus.get(), app_id.c_str(), path.c_str(), interface, method, owned.get(), nullptr,
+                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, error.out()));
+  if (reply) return Answer::done;
+  if (g_error_matches(*error.out(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+      g_error_matches(*error.out(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+    return Answer::not_running;
+  }
+  std::cerr << "tremora: the running Tremora did not answer: " << error.message() << "\n";
+  return Answer::failed;
+}
+
+GVariant* no_platform_data() { return g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0); }
+
+}  // namespace
+
+std::optional<int> GtkHost::hand_over_to_running_instance(const HostConfig& config) {
+  Answer answer = Answer::not_running;
+  switch (config.launch) {
+    case Launch::quit:
+      answer = call_running_instance(
+          config.app_id, "org.gtk.Actions", "Activate",
+          g_variant_new("(s@av@a{sv})", "quit", g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0),
+                        no_platform_data()));
+      if (answer == Answer::not_running) std::cerr << "tremora: not running in this session\n";
+      return answer == Answer::failed ? 1 : 0;
+    case Launch::background:
+      // An autostart while one runs leaves it as it is.
+      answer = call_running_instance(config.app_id, "org.freedesktop.DBus.Peer", "Ping", nullptr);
+      break;
+    case Launch::shown:
+      answer = call_running_instance(config.app_id, "org.freedesktop.Application", "Activate",
+                                     g_variant_new("(@a{sv})", no_platform_data()));
+      break;
+  }
+  if (answer != Answer::done) return std::nullopt;
+  std::cerr << "tremora: already running in this session"
+            << (config.launch == Launch::shown ? "; its window was brought to the front" : "") << "\n";
+  return 0;
 }
 
 void GtkHost::fatal(const std::string& what) {
@@ -130,11 +208,57 @@ void GtkHost::close_window() {
 
 void GtkHost::on_activate(GApplication*, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
+  // Again: another start of the application on this session.
   if (host->window_ != nullptr) {
-    gtk_window_present(host->window_);
+    host->show_window();
     return;
   }
   host->create_window();
+}
+
+void GtkHost::on_quit_action(GSimpleAction*, GVariant*, gpointer self) { static_cast<GtkHost*>(self)->close_window(); }
+
+gboolean GtkHost::on_window_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  // Hidden only where the user can find it again; otherwise the close quits.
+  const bool hide = !host->closing_ && host->status_item_ && host->status_item_->available() &&
+                    host->status_item_->state().hide_on_close;
+  if (!hide) return FALSE;
+  gtk_widget_hide(GTK_WIDGET(host->window_));
+  host->send_page_event(bridge::kWindowHidden, nlohmann::json::object());
+  return TRUE;
+}
+
+void GtkHost::show_window() {
+  if (window_ == nullptr || closing_) return;
+  gtk_window_deiconify(window_);
+  gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+}
+
+void GtkHost::send_page_event(const char* name, const nlohmann::json& detail) {
+  if (view_ == nullptr) return;
+  const std::string script = bridge::page_event_script(name, detail);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkHost::on_status_item_action(StatusItem::MenuAction action) {
+  switch (action) {
+    case StatusItem::MenuAction::show:
+      show_window();
+      break;
+    case StatusItem::MenuAction::mute:
+    case StatusItem::MenuAction::unmute:
+      send_page_event(bridge::kStatusItemAction,
+                      {{"action", action == StatusItem::MenuAction::mute ? "mute" : "unmute"}});
+      break;
+    case StatusItem::MenuAction::quit:
+      close_window();
+      break;
+  }
+}
+
+void GtkHost::on_status_item_availability(bool available) {
+  if (!available && window_ != nullptr && !gtk_widget_get_visible(GTK_WIDGET(window_))) show_window();
 }
 
 void GtkHost::on_window_destroy(GtkWidget*, gpointer self) {
@@ -162,12 +286,9 @@ void GtkHost::load_icon() {
 
 void GtkHost::on_notification_activated(const std::string& event_id) {
   if (window_ == nullptr || closing_) return;
-  gtk_window_deiconify(window_);
-  gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
-  if (view_ == nullptr) return;
-  const nlohmann::json detail = {{"eventId", event_id.empty() ? nlohmann::json(nullptr) : nlohmann::json(event_id)}};
-  const std::string script = bridge::page_event_script(bridge::kNotificationActivated, detail);
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  show_window();
+  send_page_event(bridge::kNotificationActivated,
+                  {{"eventId", event_id.empty() ? nlohmann::json(nullptr) : nlohmann::json(event_id)}});
 }
 
 void GtkHost::create_window() {
@@ -179,6 +300,13 @@ void GtkHost::create_window() {
       g_application_get_dbus_connection(G_APPLICATION(app_.get())),
       NotificationLook{config.app_name, config.app_id, icon_path_},
       [this](const std::string& event_id) { on_notification_activated(event_id); });
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_.get()));
+  // The themed name only where the theme has it (installed); the pictures always.
+  const bool themed = gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), config.app_id.c_str());
+  status_item_ = std::make_unique<StatusItem>(
+      bus, StatusItemLook{config.app_id, config.app_name, themed ? config.app_id : "", icon_path_},
+      [this](StatusItem::MenuAction action) { on_status_item_action(action); },
+      [this](bool available) { on_status_item_availability(available); });
 
   // Persistent per-user storage: localStorage must survive restarts.
   const std::string data_dir = storage_dir(g_get_user_data_dir(), config.app_id);
@@ -238,9 +366,17 @@ void GtkHost::create_window() {
   set_min_size_impl(config.window.min_width, config.window.min_height);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_window_delete), this);
   view_ = view;
-  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_widget_show_all(GTK_WIDGET(view));
   gtk_widget_grab_focus(GTK_WIDGET(view));
+  // In the background: out of sight where a status item leads back to it,
+  // else minimised so the task bar does.
+  const bool background = config.launch == Launch::background;
+  if (!background || !StatusItem::host_present(bus)) {
+    if (background) gtk_window_iconify(window_);
+    gtk_widget_show(GTK_WIDGET(window_));
+  }
 
   const std::string start = std::string(kOrigin) + config.start_path;
   webkit_web_view_load_uri(view, start.c_str());
@@ -405,6 +541,11 @@ void GtkHost::notify_impl(const NotificationRequest& request, NotifyDone done) {
 }
 
 void GtkHost::run_child_impl(const ChildProcess& child, ChildDone done) { start_child(child, std::move(done)); }
+
+void GtkHost::set_status_item_impl(const StatusItemState& state) {
+  if (!status_item_) throw bridge::CommandError("the window is closed");
+  status_item_->update(state);
+}
 
 void GtkHost::open_url_impl(const std::string& url) { launch_default_handler(url); }
 

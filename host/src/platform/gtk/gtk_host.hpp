@@ -4,10 +4,13 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gtk/notifications.hpp"
+#include "platform/gtk/status_item.hpp"
 #include "platform/host.hpp"
 #include "util/glib_handles.hpp"
 
@@ -36,6 +39,7 @@ class GtkHost final : public Host {
   void notify_impl(const NotificationRequest& request, NotifyDone done) override;
   void open_url_impl(const std::string& url) override;
   void run_child_impl(const ChildProcess& child, ChildDone done) override;
+  void set_status_item_impl(const StatusItemState& state) override;
 
  private:
   // Ends the process with a message naming the failure and status 1.
@@ -46,9 +50,21 @@ class GtkHost final : public Host {
   // One of our notifications was activated: the window to the front, and the
   // page told which event it announced.
   void on_notification_activated(const std::string& event_id);
+  // Deiconified, shown if hidden, and brought to the front.
+  void show_window();
+  void on_status_item_action(StatusItem::MenuAction action);
+  // The status item came or went: a hidden window must not stay out of reach.
+  void on_status_item_availability(bool available);
+  // Hands the page one event (see bridge/page_event.hpp).
+  void send_page_event(const char* name, const nlohmann::json& detail);
+  // When an instance already runs on the session bus: hands this start over
+  // to it (raise, leave be, or quit) and returns the exit status.
+  static std::optional<int> hand_over_to_running_instance(const HostConfig& config);
 
   static void on_activate(GApplication* app, gpointer self);
   static void on_window_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_window_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_quit_action(GSimpleAction* action, GVariant* parameter, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -76,6 +92,7 @@ class GtkHost final : public Host {
   util::GObjectPtr<WebKitWebContext> context_;
   std::string icon_path_;  // empty when the icon could not be written out
   std::unique_ptr<DesktopNotifications> notifications_;
+  std::unique_ptr<StatusItem> status_item_;
   GtkWindow* window_ = nullptr;    // owned by GTK; null once destroyed
   WebKitWebView* view_ = nullptr;  // inside window_
   util::GObjectPtr<WebKitUserContentManager> content_;
