@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Two Tremora builds against each other, to decide whether a change moved a figure.
 
-  python3 bench/perf/ab.py idle    [--rounds 6] A_EXE B_EXE
+  python3 bench/perf/ab.py idle    [--rounds 6] [--hidden] A_EXE B_EXE
   python3 bench/perf/ab.py startup [--pairs 8]  A_EXE B_EXE
 
 idle:    both builds run at the same time, each on its own Xvfb display with its own
@@ -54,6 +54,9 @@ def idle(a, builds: list[str]) -> dict:
                 time.sleep(1)
             ready = all(apps[exe]["reader"].wait_for('"page-started"', 60) and driver[exe].wait_clients(1, 60)
                         for exe in builds)
+            if a.hidden:
+                for exe in builds:
+                    B.unmap_windows(display[exe])
             time.sleep(a.wait)
             before = {exe: soak.cpu_total(apps[exe]["tag"], None) for exe in builds}
             time.sleep(a.window)
@@ -107,6 +110,8 @@ def main() -> None:
     ap.add_argument("--rounds", type=int, default=6)
     ap.add_argument("--wait", type=float, default=60, help="idle: seconds from connect to the CPU window")
     ap.add_argument("--window", type=float, default=90, help="idle: seconds of the CPU window")
+    ap.add_argument("--hidden", action="store_true",
+                    help="idle: unmap both windows once ready (the page sees itself hidden)")
     ap.add_argument("--pairs", type=int, default=8)
     ap.add_argument("--capture", type=float, default=4.0, help="startup: seconds grabbed after each spawn")
     ap.add_argument("--tolerance", type=float, default=0.015)
