@@ -59,11 +59,15 @@ bursts=$(od -An -v -td2 -w2 "$WORK/sink.raw" | awk -v rate=$RATE '
   END { if (loud) printf "%.2f\n", loud }')
 echo "bursts on the sink (loud seconds):" $bursts
 mapfile -t heard <<<"$bursts"
-((${#heard[@]} == 4)) || fail "expected the alarm, the tones, the beep and the voice, heard ${#heard[@]} bursts"
+# The voice comes last, as three clips one after another: on a loaded machine the
+# gaps between them can pass 0.6 s, so whatever follows the beep is the voice.
+((${#heard[@]} >= 4 && ${#heard[@]} <= 6)) ||
+  fail "expected the alarm, the tones, the beep and the voice (in up to three parts), heard ${#heard[@]} bursts"
+voice=$(printf '%s\n' "${heard[@]:3}" | awk '{ s += $1 } END { printf "%.2f", s }')
 at_least() { awk -v v="$1" -v min="$2" 'BEGIN { exit !(v >= min) }'; }
 at_least "${heard[0]}" 1.5 || fail "the EEW alarm (2.55 s) sounded for only ${heard[0]} s"
 at_least "${heard[1]}" 0.2 || fail "the critical pattern sounded for only ${heard[1]} s"
 at_least "${heard[2]}" 0.05 || fail "the beep (0.18 s) sounded for only ${heard[2]} s"
-at_least "${heard[3]}" 2.5 || fail "the region voice (5.3 s) sounded for only ${heard[3]} s"
+at_least "$voice" 2.5 || fail "the region voice (5.3 s) sounded for only $voice s"
 
 echo "sound: ok"
