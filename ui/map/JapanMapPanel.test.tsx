@@ -7,13 +7,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resolveEpicenter } from "../geo/epicenter";
 import type { HomeLocation } from "../geo/home";
 import type { VibrationEstimate } from "../geo/vibration";
-import type { EarthquakeEvent, TsunamiStatus, TsunamiTargetArea } from "../model/records";
+import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
 import { defaultSettings, type DisplaySettings } from "../settings/settings";
 import { REFERENCE_MARKERS } from "../demo/demoData";
 import type { CoastlineCollection } from "./coastLines";
 import { JapanMapPanel, type JapanMapPanelProps } from "./JapanMapPanel";
 import { CoastlineContext, CoastlineSource } from "./useCoastline";
-import { quake } from "../../tests/support/mapFixtures";
+import { quake, tsunamiArea } from "../../tests/support/mapFixtures";
 import { resetPageVisibility, setPageVisibility } from "../../tests/support/pageVisibility";
 import { consoleRecords } from "../../tests/support/consoleRecords";
 
@@ -433,15 +433,6 @@ describe("JapanMapPanel wave circles", () => {
 });
 
 describe("JapanMapPanel coastline and tsunami coast lines", () => {
-  const targetArea = (areaName: string, grade: TsunamiStatus["grade"]): TsunamiTargetArea => ({
-    areaName,
-    grade,
-    firstWaveEta: null,
-    maxHeightMeter: null,
-    maxHeightText: "",
-    arrivalPoint: null,
-    arrivalEta: null,
-  });
   const warning: TsunamiStatus = {
     id: "p2p-tsunami-1",
     source: "p2p_quake",
@@ -450,7 +441,7 @@ describe("JapanMapPanel coastline and tsunami coast lines", () => {
     grade: "tsunami_warning",
     headline: "津波警報",
     actionMessage: "",
-    targetAreas: [targetArea("宮城県", "tsunami_warning"), targetArea("福島県", "tsunami_advisory")],
+    targetAreas: [tsunamiArea("宮城県", "tsunami_warning"), tsunamiArea("福島県", "tsunami_advisory")],
     summaryText: "",
     isActive: true,
   };
@@ -459,7 +450,7 @@ describe("JapanMapPanel coastline and tsunami coast lines", () => {
     id: "test-20110311-tsunami-major-warning",
     source: "manual_dummy",
     grade: "major_tsunami_warning",
-    targetAreas: [targetArea("岩手県", "major_tsunami_warning")],
+    targetAreas: [tsunamiArea("岩手県", "major_tsunami_warning")],
   };
   const colouredLines = (frame: HTMLElement) => [
     ...frame.querySelectorAll(".leaflet-overlay-pane path.tsunami-coast-line"),
@@ -494,7 +485,7 @@ describe("JapanMapPanel coastline and tsunami coast lines", () => {
   });
 
   it("shows the coast and grade in a sticky tooltip, as text", async () => {
-    const { frame } = renderPanel({ tsunami: { ...warning, targetAreas: [targetArea("宮城県", "tsunami_warning")] } });
+    const { frame } = renderPanel({ tsunami: { ...warning, targetAreas: [tsunamiArea("宮城県", "tsunami_warning")] } });
     await act(async () => {
       colouredLines(frame)[0].dispatchEvent(new MouseEvent("mouseover", { bubbles: true }));
     });
