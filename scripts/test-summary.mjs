@@ -6,6 +6,15 @@ import { join } from "node:path";
 const dir = process.argv[2];
 let passed = 0;
 let failed = 0;
+// What failed, by name, so the tail of a log (all a CI page may show) says which case to look at.
+const failures = [];
+
+function firstLine(text) {
+  return (text ?? "")
+    .replace(/\x1b\[[0-9;]*m/g, "")
+    .split("\n")[0]
+    .slice(0, 200);
+}
 
 function count(label, ok, bad) {
   passed += ok;
@@ -26,21 +35,30 @@ function vitest(file, label) {
   if (text === null) return;
   const result = JSON.parse(text);
   // Files that fail to load count too: their tests never ran.
-  const brokenFiles = result.testResults.filter((r) => r.status === "failed" && r.assertionResults.length === 0).length;
-  count(label, result.numPassedTests, result.numFailedTests + brokenFiles);
+  const brokenFiles = result.testResults.filter((r) => r.status === "failed" && r.assertionResults.length === 0);
+  for (const file of result.testResults) {
+    const where = file.name.replace(`${process.cwd()}/`, "");
+    if (brokenFiles.includes(file)) failures.push(`${label}: ${where}: ${firstLine(file.message)}`);
+    for (const test of file.assertionResults.filter((t) => t.status === "failed")) {
+      failures.push(`${label}: ${where} > ${test.fullName}: ${firstLine(test.failureMessages?.[0])}`);
+    }
+  }
+  count(label, result.numPassedTests, result.numFailedTests + brokenFiles.length);
 }
 
 function ctest(file, label) {
   const text = report(file, label);
   if (text === null) return;
-  const cases = [...text.matchAll(/<testcase\b[^>]*\bstatus="(\w+)"/g)].map((m) => m[1]);
-  count(label, cases.filter((s) => s === "run").length, cases.filter((s) => s === "fail").length);
+  const cases = [...text.matchAll(/<testcase\b[^>]*?\bname="([^"]*)"[^>]*\bstatus="(\w+)"/g)];
+  for (const [, name] of cases.filter((m) => m[2] === "fail")) failures.push(`${label}: ${name}`);
+  count(label, cases.filter((m) => m[2] === "run").length, cases.filter((m) => m[2] === "fail").length);
 }
 
 function check(name) {
   const text = report(`check-${name}.json`, name);
   if (text === null) return;
   const result = JSON.parse(text);
+  if (result.failed > 0) failures.push(name);
   count(name, result.passed, result.failed);
 }
 
@@ -57,5 +75,9 @@ for (const file of zoneReports) vitest(file, `time tests (${file.slice("vitest-t
 ctest("ctest.xml", "host tests");
 ctest("ctest-sanitize.xml", "host tests under ASan + UBSan");
 vitest("vitest-browser.json", "browser tests");
+if (failures.length > 0) {
+  console.log("\nfailed:");
+  for (const line of failures) console.log(`  ${line}`);
+}
 console.log(`${passed} passed, ${failed} failed`);
 process.exitCode = failed > 0 ? 1 : 0;
