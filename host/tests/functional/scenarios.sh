@@ -57,6 +57,32 @@ stop_app || fail "SIGTERM ended the unknown-scenario run with status $?"
 [ ! -e "$WORK/logs/unknown" ] || fail "an unknown scenario wrote: $(ls -R "$WORK/logs/unknown")"
 echo "no-such-scenario: nothing written, socket and history used"
 
+# Loud seconds on the sink (50 ms windows above -40 dBFS). The recording
+# holds no time before the first stream opened, so times count from the
+# first sound, the start voice: then silence until the earthquake 10 s after
+# the press, then the two alarms and their voices.
+loud_seconds() {
+  od -An -v -td2 -w2 "$WORK/sink.raw" | awk -v rate=$RATE '
+    BEGIN { window = rate / 20; threshold = 32768 * 10 ^ (-40 / 20); first = -1 }
+    { sum += $1 * $1; n++ }
+    n == window {
+      t = i++ * 0.05
+      if (sqrt(sum / n) > threshold) {
+        if (first < 0) first = t
+        if (t < first + 3) voice += 0.05
+        else if (t < first + 8) quiet += 0.05
+        else alarms += 0.05
+      }
+      sum = 0; n = 0
+    }
+    END { printf "%.2f %.2f %.2f\n", voice, quiet, alarms }'
+}
+# Two alarms of about 2.5 s and two voices; on a busy machine they take longer to come.
+alarms_heard() {
+  read -r voice quiet alarms <<<"$(loud_seconds)"
+  awk -v s="$alarms" 'BEGIN { exit !(s >= 6) }'
+}
+
 # ---- the 3.11 reproduction from the drawer's button, in character mode, its
 # controls found by role and accessible name. A miss shows as silence below.
 record_sound_output
@@ -74,7 +100,8 @@ sleep 1
 press_control "push button" "3.11再現テスト開始"
 press_control "push button" "設定を閉じる"
 # The earthquake comes 10 s after the press, the bulletin 3 s later; alarms and voices follow.
-sleep 18
+wait_for 90 "the test bulletin" control_named "push button" "津波詳細を表示"
+sleep 5
 import -window "$window" "$shot"
 # Then the detail window of the test bulletin, from the tsunami panel's button. The window dims
 # the screen behind it, which tells that it opened.
@@ -82,6 +109,7 @@ detail="$WORK/tohoku-detail.png"
 press_control "push button" "津波詳細を表示"
 sleep 2
 import -window "$window" "$detail"
+wait_for 60 "two alarms and their voices on the sink" alarms_heard
 stop_app || fail "SIGTERM ended the reproduction with status $?"
 kill "$recorder"
 mkdir -p "${TREMORA_TEST_RESULTS:-$WORK}"
@@ -95,28 +123,9 @@ if grep -F '[scenario-test]' "$APP_LOG"; then fail "the reproduction warned"; fi
 colours=$(convert "$shot" -format '%k' info:)
 [ "$colours" -gt 1000 ] || fail "the screenshot has only $colours colours"
 
-# Loud seconds on the sink (50 ms windows above -40 dBFS). The recording
-# holds no time before the first stream opened, so times count from the
-# first sound, the start voice: then silence until the earthquake 10 s after
-# the press, then the two alarms and their voices.
-read -r voice quiet alarms <<<"$(od -An -v -td2 -w2 "$WORK/sink.raw" | awk -v rate=$RATE '
-  BEGIN { window = rate / 20; threshold = 32768 * 10 ^ (-40 / 20); first = -1 }
-  { sum += $1 * $1; n++ }
-  n == window {
-    t = i++ * 0.05
-    if (sqrt(sum / n) > threshold) {
-      if (first < 0) first = t
-      if (t < first + 3) voice += 0.05
-      else if (t < first + 8) quiet += 0.05
-      else alarms += 0.05
-    }
-    sum = 0; n = 0
-  }
-  END { printf "%.2f %.2f %.2f\n", voice, quiet, alarms }')"
+read -r voice quiet alarms <<<"$(loud_seconds)"
 echo "3.11 from the drawer: start voice ${voice} s, ${quiet} s while waiting, alarms and voices ${alarms} s"
 awk -v s="$voice" 'BEGIN { exit !(s >= 0.5) }' || fail "no start voice after the drawer's button (${voice} s)"
 awk -v s="$quiet" 'BEGIN { exit !(s < 0.5) }' || fail "sound while the test was waiting (${quiet} s)"
-# Two alarms of about 2.5 s and two voices.
-awk -v s="$alarms" 'BEGIN { exit !(s >= 6) }' || fail "alarms and voices sounded for only ${alarms} s"
 
 echo "scenarios: ok"
