@@ -221,6 +221,9 @@ function hostReply(host: HostStandIn, options: AppPageOptions, requestText: stri
 }
 
 /** Opens the app page in a fresh context (or the given one, to keep its storage). */
+// TREMORA_BROWSER_SLOWDOWN=4 runs every page's thread four times slower: a loaded CI machine, on demand.
+const CPU_SLOWDOWN = Number(process.env.TREMORA_BROWSER_SLOWDOWN ?? "1") || 1;
+
 export async function openAppPage(
   target: Browser | BrowserContext,
   url: string,
@@ -230,6 +233,10 @@ export async function openAppPage(
   const context = "newContext" in target ? await target.newContext({ viewport }) : target;
   const page = await context.newPage();
   if ("newContext" in target) await page.setViewportSize(viewport);
+  if (CPU_SLOWDOWN > 1) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: CPU_SLOWDOWN });
+  }
   const host: HostStandIn = {
     calls: [],
     testLog: [],
