@@ -279,6 +279,27 @@ describe("main screen", () => {
     await eventually(() => listPlaces(page)).toEqual(["茨城県南部"]);
     await suite.service.waitForClients(1);
     expect(await page.locator(".magnitude-alert-flash").count()).toBe(0);
+    // The flash lasts 2.6 s, which a slow machine can spend between two polls: its
+    // style is read by the page itself, the moment it is added.
+    await page.evaluate(() => {
+      const seen = new Promise<Record<string, string>>((resolve) => {
+        const observer = new MutationObserver(() => {
+          const element = document.querySelector(".magnitude-alert-flash");
+          if (!element) return;
+          observer.disconnect();
+          const style = getComputedStyle(element);
+          resolve({
+            shell: document.querySelector(".app-shell")?.className ?? "",
+            position: style.position,
+            pointerEvents: style.pointerEvents,
+            animation: style.animationName,
+            duration: style.animationDuration,
+          });
+        });
+        observer.observe(document.body, { childList: true, subtree: true });
+      });
+      (window as unknown as { flashSeen: typeof seen }).flashSeen = seen;
+    });
 
     suite.service.push(
       jmaQuakeItem({
@@ -293,16 +314,10 @@ describe("main screen", () => {
         history: false,
       },
     );
-    await eventually(() => page.getAttribute(".app-shell", "class")).toContain("is-magnitude-alert-flashing");
-    const overlay = await page.locator(".magnitude-alert-flash").evaluate((element) => {
-      const style = getComputedStyle(element);
-      return {
-        position: style.position,
-        pointerEvents: style.pointerEvents,
-        animation: style.animationName,
-        duration: style.animationDuration,
-      };
-    });
+    const { shell, ...overlay } = await page.evaluate(
+      () => (window as unknown as { flashSeen: Promise<Record<string, string>> }).flashSeen,
+    );
+    expect(shell).toContain("is-magnitude-alert-flashing");
     expect(overlay).toEqual({
       position: "fixed",
       pointerEvents: "none",

@@ -89,5 +89,6 @@ describe("settings and layout across restarts", () => {
       "dashboard-grid is-assist-collapsed",
     );
     expect(third.unexpectedErrors([TILE_FAILURE])).toEqual([]);
-  });
+    // Three browser starts: the hang guard leaves room for them on a loaded machine.
+  }, 180_000);
 });
