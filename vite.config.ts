@@ -15,14 +15,11 @@ export default defineConfig(({ command }) => ({
     outDir: "../build/ui-dist",
     emptyOutDir: true,
     assetsDir: "assets",
-    // One script bundle and one style sheet.
+    // One style sheet. What the first screen does not show (the settings drawer's
+    // panel, the tsunami detail window) is a script chunk of its own, imported
+    // once the screen is up; the host packs and serves every file it finds.
     cssCodeSplit: false,
     modulePreload: false,
     assetsInlineLimit: 0,
-    rollupOptions: {
-      output: {
-        inlineDynamicImports: true,
-      },
-    },
   },
 }));
