@@ -354,6 +354,8 @@ void GtkHost::create_window() {
     fatal("cannot create the web view");
     return;
   }
+  GdkRGBA ground;
+  if (gdk_rgba_parse(&ground, config.window.ground.c_str())) webkit_web_view_set_background_color(view, &ground);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
