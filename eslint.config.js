@@ -32,6 +32,7 @@ const PURE_MODULES = [
   "ui/map/coastLines.ts",
   "ui/map/markerFreshness.ts",
   "ui/map/worldLand.ts",
+  "ui/map/coastlinePack.ts",
   "ui/alerting/notificationCandidate.ts",
   "ui/alerting/alertTexts.ts",
   "ui/alerting/alertRules.ts",

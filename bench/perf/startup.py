@@ -69,7 +69,7 @@ def page_phases(line: str | None, spawned_epoch: float) -> dict:
     try:
         t = json.JSONDecoder().raw_decode(line[line.index("{"):])[0]
         origin = t["timeOriginEpochMs"] / 1000 - spawned_epoch
-    except (TypeError, ValueError, KeyError):
+    except (AttributeError, TypeError, ValueError, KeyError):  # no record (None) or not JSON
         return {}
     at = lambda key: origin + t[key] / 1000 if isinstance(t.get(key), (int, float)) else None  # noqa: E731
     return {"navigation_start_s": origin, "document_loaded_s": at("documentResponseEndMs"),

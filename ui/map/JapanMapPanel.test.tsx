@@ -11,6 +11,7 @@ import type { EarthquakeEvent, TsunamiStatus } from "../model/records";
 import { defaultSettings, type DisplaySettings } from "../settings/settings";
 import { REFERENCE_MARKERS } from "../demo/demoData";
 import type { CoastlineCollection } from "./coastLines";
+import { encodeCoastline, PACKED_COASTLINE_PATH } from "./coastlinePack";
 import { JapanMapPanel, type JapanMapPanelProps } from "./JapanMapPanel";
 import { CoastlineContext, CoastlineSource } from "./useCoastline";
 import { quake, tsunamiArea } from "../../tests/support/mapFixtures";
@@ -44,7 +45,7 @@ beforeEach(() => {
   // Keep the focus diagnostics out of the test output.
   vi.spyOn(console, "info").mockImplementation(() => {});
   vi.spyOn(console, "warn").mockImplementation(() => {});
-  serveCoastline(() => new Response(JSON.stringify(SMALL_COASTLINE)));
+  serveCoastline(() => new Response(encodeCoastline(SMALL_COASTLINE)));
 });
 
 /** Two short coasts, one in the Miyagi area and one in the Iwate area, longitude first. */
@@ -507,8 +508,12 @@ describe("JapanMapPanel coastline and tsunami coast lines", () => {
 
   it.each([
     ["a refused file", () => new Response("", { status: 404 }), "HTTP 404"],
-    ["a page instead of JSON", () => new Response("<!doctype html>", { status: 200 }), "SyntaxError"],
-    ["JSON that is no coastline", () => new Response("[]"), "not a GeoJSON FeatureCollection"],
+    [
+      "a page instead of the packed lines",
+      () => new Response("<!doctype html>", { status: 200 }),
+      "not a packed coastline",
+    ],
+    ["counts that do not add up", () => new Response(new Int32Array([2, 1, 1, 0, 0]).buffer), "not a packed coastline"],
   ])(
     "after %s, says the reproduction's lines are missing and keeps live bulletins drawn",
     async (_, answer, reason) => {
@@ -518,7 +523,7 @@ describe("JapanMapPanel coastline and tsunami coast lines", () => {
       expect(screen.getByRole("note").textContent).toBe("津波ラインデータを読み込めません。津波ラインのみ非表示です。");
       expect(overlayStrokes(frame)).toEqual([]);
       const [, record] = consoleRecords(vi.mocked(console.warn)).find(([tag]) => tag === "[tsunami-coastline]")!;
-      expect(record.message).toBe("failed to load GSI coastline GeoJSON");
+      expect(record.message).toBe("failed to load the GSI coastline");
       expect(String(record.error)).toContain(reason);
       expect(frame.querySelector(".leaflet-tremora-coastline-base-pane canvas")).toBeNull();
 
@@ -529,13 +534,13 @@ describe("JapanMapPanel coastline and tsunami coast lines", () => {
   );
 
   it("fetches the coastline once and draws it under the tiles as one thin line in the colour style's colour", async () => {
-    const fetchCoastline = serveCoastline(() => new Response(JSON.stringify(SMALL_COASTLINE)));
+    const fetchCoastline = serveCoastline(() => new Response(encodeCoastline(SMALL_COASTLINE)));
     // A map with a size, so that Leaflet keeps the coasts in view when it clips the path.
     vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(640);
     vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(480);
     const { frame, rerenderPanel } = renderPanel({ tsunami: reproduction, tsunamiIsReproduction: true });
     await coastlineSettled();
-    expect(fetchCoastline.mock.calls.map(([url]) => url)).toEqual(["/data/japan-coastline-gsi.geojson"]);
+    expect(fetchCoastline.mock.calls.map(([url]) => url)).toEqual([PACKED_COASTLINE_PATH]);
     const pane = frame.querySelector<HTMLElement>(".leaflet-tremora-coastline-base-pane")!;
     expect(Number(pane.style.zIndex)).toBeLessThan(200); // Leaflet's tilePane
     const paths = pane.querySelectorAll("path");
@@ -562,7 +567,7 @@ describe("JapanMapPanel coastline and tsunami coast lines", () => {
   it("shares one coastline load between the maps of a page, and tries again after a failure", async () => {
     let fail = true;
     const fetchCoastline = serveCoastline(() =>
-      fail ? new Response("", { status: 500 }) : new Response(JSON.stringify(SMALL_COASTLINE)),
+      fail ? new Response("", { status: 500 }) : new Response(encodeCoastline(SMALL_COASTLINE)),
     );
     vi.spyOn(console, "warn").mockImplementation(() => {});
     const source = new CoastlineSource();
@@ -591,7 +596,7 @@ describe("JapanMapPanel coastline and tsunami coast lines", () => {
     serveCoastline(() => new Promise<Response>((resolve) => (answer = resolve)));
     const { unmount } = renderPanel();
     unmount();
-    answer(new Response(JSON.stringify(SMALL_COASTLINE)));
+    answer(new Response(encodeCoastline(SMALL_COASTLINE)));
     await coastlineSettled();
     expect(console.warn).not.toHaveBeenCalled();
   });

@@ -135,7 +135,7 @@ describe("MapFocusController", () => {
     expect(map.calls).toEqual([
       {
         method: "fitBounds",
-        args: [japanOverviewBounds, { animate: true, duration: 0.75, maxZoom: 4, padding: [8, 8] }],
+        args: [japanOverviewBounds, { animate: false, duration: 0.75, maxZoom: 4, padding: [8, 8] }],
       },
     ]);
     expect(controller.focus(target(null))).toBe("unchanged");
@@ -146,7 +146,7 @@ describe("MapFocusController", () => {
     const { map, clock, lines, controller } = setup();
     const event = eventAt(clock, 20, { maxIntensity: "2", magnitude: 4.2 });
     expect(controller.focus(target(event, resolved(38.1, 142.4)))).toBe("setView");
-    expect(map.calls).toEqual([{ method: "setView", args: [[38.1, 142.4], 7, { animate: true, duration: 0.75 }] }]);
+    expect(map.calls).toEqual([{ method: "setView", args: [[38.1, 142.4], 7, { animate: false, duration: 0.75 }] }]);
     expect(lines).toEqual([
       {
         level: "info",
@@ -176,7 +176,7 @@ describe("MapFocusController", () => {
         method: "fitBounds",
         args: [
           waveFocusBounds({ latitude: 38.1, longitude: 142.4 }, 70),
-          { animate: true, duration: 0.75, maxZoom: 7, padding: [18, 18] },
+          { animate: false, duration: 0.75, maxZoom: 7, padding: [18, 18] },
         ],
       },
     ]);
@@ -229,6 +229,20 @@ describe("MapFocusController", () => {
     expect(controller.isProgrammaticMove).toBe(false);
     map.fire("zoomstart"); // now the user's
     expect(controller.suppressedUntil).toBe(clock.now() + 45_000);
+  });
+
+  it("lands on its first earthquake at once, over the empty overview, and animates every move after", () => {
+    const { map, clock, controller } = setup();
+    controller.focus(target(null));
+    controller.focus(target(eventAt(clock, 600, { id: "a" }), resolved(35, 140)));
+    controller.focus(target(eventAt(clock, 600, { id: "b" }), resolved(36, 140)));
+    controller.focus(target(null));
+    expect(map.calls.map((call) => [call.method, call.args.at(-1)])).toEqual([
+      ["fitBounds", expect.objectContaining({ animate: false })],
+      ["setView", expect.objectContaining({ animate: false })],
+      ["setView", expect.objectContaining({ animate: true })],
+      ["fitBounds", expect.objectContaining({ animate: true })],
+    ]);
   });
 
   it("refocuses on a second report and does nothing on an unchanged refresh", () => {

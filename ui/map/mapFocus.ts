@@ -201,6 +201,9 @@ export class MapFocusController {
   private listening = false;
   // The newest move asked for while a zoom animation was still running.
   private pendingMove: (() => void) | null = null;
+  // Until the map has framed something, there is no place for the eye to follow
+  // from: the start-up framing is drawn once, not animated frame by frame.
+  private framed = false;
 
   constructor(
     private readonly map: FocusableMap,
@@ -246,7 +249,8 @@ export class MapFocusController {
 
     const { event, location, coastBounds } = target;
     if (coastBounds) {
-      this.move(() => this.map.fitBounds(coastBounds, COAST_FIT_OPTIONS));
+      const options = this.motion(COAST_FIT_OPTIONS);
+      this.move(() => this.map.fitBounds(coastBounds, options));
       this.log.info("[earthquake-zoom] warned coasts", { ...focusDiagnostics(target, nowMs), coastBounds });
       this.lastAppliedKey = key;
       return "coasts";
@@ -256,7 +260,9 @@ export class MapFocusController {
         this.log.warn("[earthquake-zoom] skipped", focusDiagnostics(target, nowMs, "none"));
         return "skipped";
       }
-      this.move(() => this.map.fitBounds(japanOverviewBounds, OVERVIEW_OPTIONS));
+      // The empty overview is not a framing of anything: the first earthquake still lands at once.
+      const options = this.framed ? OVERVIEW_OPTIONS : { ...OVERVIEW_OPTIONS, animate: false };
+      this.move(() => this.map.fitBounds(japanOverviewBounds, options));
       this.lastAppliedKey = key;
       return "overview";
     }
@@ -269,13 +275,15 @@ export class MapFocusController {
     const radii = computeWaveRadii(event, nowMs);
     if (radii && !radii.isExpired) {
       const bounds = waveFocusBounds(location, radii.pWaveRadiusKm);
-      this.move(() => this.map.fitBounds(bounds, WAVE_FIT_OPTIONS));
+      const options = this.motion(WAVE_FIT_OPTIONS);
+      this.move(() => this.map.fitBounds(bounds, options));
       this.log.info("[earthquake-zoom] fitBounds", focusDiagnostics(target, nowMs));
       this.lastAppliedKey = key;
       return "fitBounds";
     }
 
-    this.move(() => this.map.setView([location.latitude, location.longitude], FOCUS_ZOOM, SET_VIEW_OPTIONS));
+    const options = this.motion(SET_VIEW_OPTIONS);
+    this.move(() => this.map.setView([location.latitude, location.longitude], FOCUS_ZOOM, options));
     this.log.info("[earthquake-zoom] setView", focusDiagnostics(target, nowMs));
     this.lastAppliedKey = key;
     return "setView";
@@ -288,6 +296,13 @@ export class MapFocusController {
 
   get suppressedUntil(): EpochMs {
     return this.suppressedUntilMs;
+  }
+
+  /** The options of a framing: unanimated the first time, and from then on as given. */
+  private motion<Options extends ZoomPanOptions>(options: Options): Options {
+    const first = !this.framed;
+    this.framed = true;
+    return first ? { ...options, animate: false } : options;
   }
 
   private move(start: () => void): void {

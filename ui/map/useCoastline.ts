@@ -1,12 +1,11 @@
-// The packaged GSI coastline, fetched and parsed once for the page: the main
+// The packaged GSI coastline, fetched and decoded once for the page: the main
 // map's base layer, its warned coasts and every opening of the tsunami detail
 // window share one copy through `CoastlineContext`.
 
 import { createContext, useContext, useEffect, useState } from "react";
-import { isCoastlineCollection, type CoastlineCollection } from "./coastLines";
+import type { CoastlineCollection } from "./coastLines";
+import { decodeCoastline, PACKED_COASTLINE_PATH } from "./coastlinePack";
 import { writeDiagnostic } from "../logging/diagnosticLog";
-
-export const COASTLINE_URL = "/data/japan-coastline-gsi.geojson";
 
 export interface CoastlineLoad {
   /** Null while loading and after a failure. */
@@ -16,11 +15,9 @@ export interface CoastlineLoad {
 
 /** Reads the packaged file from the page's own origin; rejects with the reason it is unusable. */
 export async function fetchCoastline(): Promise<CoastlineCollection> {
-  const response = await fetch(COASTLINE_URL);
+  const response = await fetch(PACKED_COASTLINE_PATH);
   if (!response.ok) throw new Error(`HTTP ${response.status}`);
-  const body: unknown = await response.json();
-  if (!isCoastlineCollection(body)) throw new Error("not a GeoJSON FeatureCollection");
-  return body;
+  return decodeCoastline(await response.arrayBuffer());
 }
 
 /** One load shared by every map that asks; a failed load is tried again by the next map that mounts. */
@@ -57,7 +54,7 @@ export function useCoastline(): CoastlineLoad {
         (error: unknown) => {
           // The map went away (or React remounted it): nobody is waiting.
           if (!wanted) return;
-          writeDiagnostic("warn", "[tsunami-coastline]", { message: "failed to load GSI coastline GeoJSON", error });
+          writeDiagnostic("warn", "[tsunami-coastline]", { message: "failed to load the GSI coastline", error });
           setLoad({ collection: null, failed: true });
         },
       );

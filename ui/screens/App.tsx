@@ -2,7 +2,7 @@
 // of the page, derives what the screen shows, and lays out the panels. The
 // rules themselves live in their own modules and hooks beside this file.
 
-import { useCallback, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useMemo, useState } from "react";
 import { AlertController } from "../alerting/alertController";
 import { DispatchMemory } from "../alerting/dispatchMemory";
 import { EarthquakeFeed } from "../feeds/earthquakeFeed";
@@ -26,8 +26,6 @@ import { buildMonitorStatus } from "./monitorStatus";
 import { InformationLinksPanel } from "./InformationLinksPanel";
 import { DISCLAIMER_TEXT, OFFICIAL_LINKS } from "./officialInfo";
 import { SettingsDrawerFrame } from "./SettingsDrawerFrame";
-import { SystemStatusPanel } from "./SystemStatusPanel";
-import { TsunamiDetailModal } from "./TsunamiDetailModal";
 import { TsunamiPanel } from "./TsunamiPanel";
 import { useAlertController } from "./useAlertController";
 import { WorldEarthquakePanel } from "./WorldEarthquakePanel";
@@ -43,6 +41,14 @@ import { useStatusItem } from "./useStatusItem";
 import { useClearedTsunamiNotice, useOverseasNotice } from "./useTickerNotices";
 import { useTsunamiPopup } from "./useTsunamiPopup";
 import { useWarnedCoastFocus } from "./useWarnedCoastFocus";
+
+// Not on the first screen: each is a chunk of its own, loaded once the screen is up.
+const SystemStatusPanel = lazy(() =>
+  import("./SystemStatusPanel").then((module) => ({ default: module.SystemStatusPanel })),
+);
+const TsunamiDetailModal = lazy(() =>
+  import("./TsunamiDetailModal").then((module) => ({ default: module.TsunamiDetailModal })),
+);
 
 // The demo reference markers belong to the demo morning; in live mode they would be invented places.
 const NO_MARKERS: readonly ReferenceMarker[] = [];
@@ -218,34 +224,38 @@ export function App({ restoredSettings, startupScenario = null }: AppProps) {
           <AssistToggle collapsed={collapsed} tsunamiAlertActive={tsunamiAlertActive} onToggle={toggle} />
         </main>
         {tsunamiDetail.open && (
-          <TsunamiDetailModal
-            tsunami={shownTsunami}
-            feedStatus={tsunamiStatus}
-            disclaimerText={DISCLAIMER_TEXT}
-            onClose={tsunamiDetail.close}
-          />
+          <Suspense fallback={null}>
+            <TsunamiDetailModal
+              tsunami={shownTsunami}
+              feedStatus={tsunamiStatus}
+              disclaimerText={DISCLAIMER_TEXT}
+              onClose={tsunamiDetail.close}
+            />
+          </Suspense>
         )}
         <SettingsDrawerFrame isOpen={drawerOpen} onClose={() => setDrawerOpen(false)}>
-          <SystemStatusPanel
-            status={status}
-            settings={alerts.settings}
-            feedStatus={feedStatus}
-            notificationDelayMs={alerts.lastRealtimeNotificationDelayMs}
-            tsunamiStatus={tsunamiStatus}
-            lastNotificationAt={alerts.lastNotifiedAt}
-            mutedUntil={alerts.mutedUntil}
-            notificationError={alerts.errorMessage}
-            settingsRestoreStatus={restoreStatus}
-            settingsSaveStatus={saveStatus}
-            settingsStatusMessage={statusMessage}
-            displaySettings={display}
-            testScenarioStatus={tests.status}
-            onToggleTohoku311Test={tests.toggleTohoku311Test}
-            onNotificationSettingChange={alertController.updateSetting}
-            onSoundEnabledChange={alertController.setSoundEnabled}
-            onSoundVolumeChange={(value) => alertController.updateSetting("soundVolumePercent", value)}
-            onDisplaySettingChange={store.updateDisplaySetting}
-          />
+          <Suspense fallback={null}>
+            <SystemStatusPanel
+              status={status}
+              settings={alerts.settings}
+              feedStatus={feedStatus}
+              notificationDelayMs={alerts.lastRealtimeNotificationDelayMs}
+              tsunamiStatus={tsunamiStatus}
+              lastNotificationAt={alerts.lastNotifiedAt}
+              mutedUntil={alerts.mutedUntil}
+              notificationError={alerts.errorMessage}
+              settingsRestoreStatus={restoreStatus}
+              settingsSaveStatus={saveStatus}
+              settingsStatusMessage={statusMessage}
+              displaySettings={display}
+              testScenarioStatus={tests.status}
+              onToggleTohoku311Test={tests.toggleTohoku311Test}
+              onNotificationSettingChange={alertController.updateSetting}
+              onSoundEnabledChange={alertController.setSoundEnabled}
+              onSoundVolumeChange={(value) => alertController.updateSetting("soundVolumePercent", value)}
+              onDisplaySettingChange={store.updateDisplaySetting}
+            />
+          </Suspense>
         </SettingsDrawerFrame>
         {flash.flashing && <MagnitudeFlashOverlay key={flash.flashCount} />}
       </div>

@@ -51,13 +51,20 @@ const server = createServer(async (req, res) => {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
     let rel = decodeURIComponent(url.pathname);
     if (rel.endsWith("/")) rel += "index.html";
-    const base = assetsRoot && PACKAGED.test(rel) ? assetsRoot : root;
-    const file = path.resolve(base, "." + rel);
-    if (!file.startsWith(base + path.sep)) {
-      res.writeHead(403).end();
-      return;
+    // The build writes files under "/data/" too (the packed coastline): the page's folder is the fallback.
+    const bases = assetsRoot && PACKAGED.test(rel) ? [assetsRoot, root] : [root];
+    let file = null;
+    let body = null;
+    for (const base of bases) {
+      file = path.resolve(base, "." + rel);
+      if (!file.startsWith(base + path.sep)) {
+        res.writeHead(403).end();
+        return;
+      }
+      body = await readFile(file).catch(() => null);
+      if (body) break;
     }
-    let body = await readFile(file);
+    if (!body) throw new Error("not found");
     const ext = path.extname(file);
     if (ext === ".html") body = Buffer.from(body.toString("utf8").replace("<head>", `<head>${inject}`));
     res.writeHead(200, { "Content-Type": TYPES[ext] ?? "application/octet-stream", "Cache-Control": "no-store" });

@@ -42,7 +42,7 @@ int run_application(int argc, char** argv, const assets::Table& files, const ass
   platform::HostConfig config{
       kAppId,
       kProductName,
-      {kProductName, 1480, 920, 1280, 800},
+      {kProductName, 1480, 920, 1280, 800, kDefaultGround},
       "/index.html",
       document_start_script(endpoints, host->transport_script()),
       &files,

@@ -18,6 +18,9 @@ struct WindowConfig {
   int height;
   int min_width;
   int min_height;
+  // What the view shows until the page paints (a CSS colour); the default is
+  // WebKit's white.
+  std::string ground;
 };
 
 // How this start treats an instance already running on the session (the

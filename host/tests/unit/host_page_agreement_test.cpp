@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/page_script.hpp"
 #include "bridge/page_event.hpp"
@@ -129,3 +130,14 @@ TEST(HostAndPageAgree, OnTheStatusItemEvents) {
 }
 
 }  // namespace
+
+TEST(HostAndPageAgree, OnTheGroundBeforeTheFirstPaint) {
+  // The settings' default style, whose ground the style sheet paints once the page has loaded.
+  EXPECT_NE(source("ui/settings/settings.ts").find(R"(characterStyle: "sakura")"), std::string::npos)
+      << "the default colour style is no longer sakura: update kDefaultGround and this test";
+  const std::string css = source("ui/screens/styles.css");
+  static const std::regex rule(R"re(html\[data-character-style="sakura"\] body \{\s*background: (#[0-9a-f]{6});)re");
+  std::smatch ground;
+  ASSERT_TRUE(std::regex_search(css, ground, rule)) << "ui/screens/styles.css has no sakura ground: update this test";
+  EXPECT_EQ(ground[1].str(), tremora::app::kDefaultGround);
+}

@@ -368,6 +368,7 @@ void GtkHost::create_window() {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_window_delete), this);
   view_ = view;
+  paint_ground(config.window.ground);
   gtk_widget_show_all(GTK_WIDGET(view));
   gtk_widget_grab_focus(GTK_WIDGET(view));
   // In the background: out of sight where a status item leads back to it,
@@ -380,6 +381,19 @@ void GtkHost::create_window() {
 
   const std::string start = std::string(kOrigin) + config.start_path;
   webkit_web_view_load_uri(view, start.c_str());
+}
+
+// Until the web process has painted, the view draws nothing and the window's
+// own theme colour (near white) shows through: both get the ground instead.
+void GtkHost::paint_ground(const std::string& colour) {
+  GdkRGBA ground;
+  if (!gdk_rgba_parse(&ground, colour.c_str())) return;
+  webkit_web_view_set_background_color(view_, &ground);
+  auto css = util::adopt(gtk_css_provider_new());
+  const std::string rule = "window { background-color: " + colour + "; }";
+  if (!gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr)) return;
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void GtkHost::install_start_script(const std::string& prefix) {

@@ -77,6 +77,7 @@ class GtkHost final : public Host {
 
   // The start script, after `prefix` (what the page is told about a restart).
   void install_start_script(const std::string& prefix);
+  void paint_ground(const std::string& colour);
   // A new web process for the page, unless it keeps crashing.
   void restart_page(const char* what);
   static gboolean load_start_page(gpointer self);
