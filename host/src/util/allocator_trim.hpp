@@ -13,6 +13,9 @@ namespace tremora::util {
 
 constexpr guint kAllocatorCheckSeconds = 30;
 
+// Trimmed chunks stay free in the allocator's lists, so once a storm has left
+// more than `kept_bytes` free this trims every time; pages already given back
+// make that a walk over the lists, not new work for the system.
 inline gboolean give_back_free_pages(gpointer kept_bytes) {
   if (mallinfo2().fordblks > GPOINTER_TO_SIZE(kept_bytes)) malloc_trim(0);
   return G_SOURCE_CONTINUE;
