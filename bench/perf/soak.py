@@ -21,9 +21,13 @@ environment (BENCH_TAG), so re-parented helpers are counted too.
                After the AFTER_CPU_WINDOW s of CPU that follow, PSS once more
                ("later"): the storm's sounds have ended and the engines have had
                idle time to collect garbage.
+  after        with --after-minutes 1,5,10: PSS (and anonymous PSS, per process)
+               that many minutes after the last pushed item: does what the storm
+               took come back once it is over?
 
   python3 bench/perf/soak.py [--rounds 5] [--idle-at 60] [--cpu-window 120]
                   [--growth-items 2000] [--growth-interval 150] [--settle 15]
+                  [--after-minutes 1,5,10]
   (--growth-items 0 measures only idle memory and CPU; --shown-event-age-min M measures them with one
    earthquake M minutes old on the map; --hidden with every window unmapped)
 """
@@ -93,6 +97,8 @@ def main() -> None:
                          "so the figure leaves out alarms and speech")
     ap.add_argument("--after-cpu-window", type=float, default=30,
                     help="CPU again over this many seconds once the pushed items have settled (0: skip)")
+    ap.add_argument("--after-minutes", type=minutes_list, default=[],
+                    help="PSS again this many minutes after the last pushed item, e.g. 1,5,10 (default: none)")
     ap.add_argument("--tremora-env", action="append", default=[],
                     help="KEY=VALUE for Tremora only (diagnostic variants)")
     ap.add_argument("--shown-event-age-min", type=float, default=None,
@@ -155,6 +161,7 @@ def main() -> None:
                                                  age_ms=a.growth_age_min * 60_000)
                 sends = {k: waits[k]() for k in KINDS}
                 g1 = {k: cpu_total(apps[k]["tag"], xpid[k]) for k in KINDS}
+                last_item = time.monotonic()
                 time.sleep(a.settle)
                 for k in KINDS:
                     rec[f"{k}_growth_sent"] = len(sends[k])
@@ -171,6 +178,14 @@ def main() -> None:
                         rec[f"{k}_after_cpu"] = cpu_delta(a0[k], a1[k])
                         # Memory again once the storm's sounds and speech have ended and the engines had idle time to collect.
                         rec[f"{k}_late_mem"] = B.snapshot_mem(apps[k]["tag"])
+                for m in a.after_minutes:
+                    wait_until(last_item + m * 60)
+                    for k in KINDS:
+                        rec[f"{k}_after{m:g}m_mem"] = B.snapshot_mem(apps[k]["tag"])
+                    rec.setdefault("load1_after", []).append(B.loadavg())
+                    print(json.dumps({"round": r, "minutes_after": m, **{
+                        f"{k}_pss_mb": round(rec[f"{k}_after{m:g}m_mem"]["app_pss_kb"] / 1024, 1) for k in KINDS}}),
+                        flush=True)
                 print(json.dumps({"round": r, **{f"{k}_growth_pss_mb": rec[f"{k}_growth_pss_kb"] / 1024 for k in KINDS},
                                   **{f"{k}_after_pss_mb": rec[f"{k}_after_mem"]["app_pss_kb"] / 1024 for k in KINDS},
                                   **{f"{k}_raw_lines": rec[f"{k}_raw_lines"] for k in KINDS}}), flush=True)
@@ -185,6 +200,10 @@ def main() -> None:
         started.close()
 
 
+def minutes_list(text: str) -> list[float]:
+    return [float(x) for x in text.split(",") if x.strip()]
+
+
 def anon_mb(mem) -> float:
     return sum(row["pss_anon_kb"] for row in mem["rows"] if not row["role"].startswith("session:")) / 1024
 
@@ -192,6 +211,25 @@ def anon_mb(mem) -> float:
 def anon_growth(r, k, when):
     key = f"{k}_{when}_mem"
     return anon_mb(r[key]) - anon_mb(r[f"{k}_idle_mem"]) if key in r else None
+
+
+def role_medians(rounds, k, stage) -> dict[str, tuple[float, float]]:
+    """role -> (PSS, anonymous PSS) in MB, summed over the role's processes, median over rounds."""
+    by_role: dict[str, list] = {}
+    for r in rounds:
+        mem = r.get(f"{k}_{stage}_mem")
+        if mem is None:
+            continue
+        agg: dict[str, list] = {}
+        for row in mem["rows"]:
+            if not row["role"].startswith("session:"):
+                cell = agg.setdefault(row["role"], [0, 0])
+                cell[0] += row["pss_kb"] / 1024
+                cell[1] += row["pss_anon_kb"] / 1024
+        for role, v in agg.items():
+            by_role.setdefault(role, []).append(v)
+    return {role: (B.summary([v[0] for v in vals])["median"], B.summary([v[1] for v in vals])["median"])
+            for role, vals in by_role.items()}
 
 
 def report(rounds, out, a) -> None:
@@ -216,6 +254,13 @@ def report(rounds, out, a) -> None:
             lambda r, k: (r[f"{k}_late_mem"]["app_pss_kb"] - r[f"{k}_idle_mem"]["app_pss_kb"]) / 1024
             if f"{k}_late_mem" in r else None)
         add(f"anonymous PSS growth {a.after_cpu_window:g} s later, MB", lambda r, k: anon_growth(r, k, "late"))
+        for m in a.after_minutes:
+            key = f"after{m:g}m"
+            add(f"PSS growth {m:g} min after the last item, MB",
+                lambda r, k, key=key: (r[f"{k}_{key}_mem"]["app_pss_kb"] - r[f"{k}_idle_mem"]["app_pss_kb"]) / 1024
+                if f"{k}_{key}_mem" in r else None)
+            add(f"anonymous PSS growth {m:g} min after the last item, MB",
+                lambda r, k, key=key: anon_growth(r, k, key))
         add("CPU while pushing, %", lambda r, k: r[f"{k}_growth_cpu"]["app_pct"] if f"{k}_growth_cpu" in r else None)
         add("idle CPU after the items, %", lambda r, k: r[f"{k}_after_cpu"]["app_pct"] if f"{k}_after_cpu" in r else None)
     per_role = {}
@@ -230,7 +275,11 @@ def report(rounds, out, a) -> None:
         per_role[k] = {role: {"pss_mb_median": B.summary([v[0] for v in vals])["median"],
                               "rss_mb_median": B.summary([v[1] for v in vals])["median"],
                               "procs": vals[0][2]} for role, vals in roles.items()}
-    Path(out).write_text(json.dumps({"rounds": rounds, "summary": rows, "per_role_idle": per_role, "args": vars(a)}, indent=1))
+    # Per process role: idle, then each sample after the items (median over rounds of PSS / anonymous PSS).
+    stages = ["idle"] + (["after", "late"] if a.growth_items else []) + [f"after{m:g}m" for m in a.after_minutes]
+    per_role_stage = {k: {stage: role_medians(rounds, k, stage) for stage in stages} for k in KINDS}
+    Path(out).write_text(json.dumps({"rounds": rounds, "summary": rows, "per_role_idle": per_role,
+                                     "per_role_by_stage": per_role_stage, "args": vars(a)}, indent=1))
     print("\n== soak ==")
     print(B.load_note([x for r in rounds for x in r.get("load1_cpu_window", [])]))
     for name, v in rows.items():
@@ -241,6 +290,17 @@ def report(rounds, out, a) -> None:
     for k in KINDS:
         for role, v in sorted(per_role[k].items(), key=lambda x: -x[1]["pss_mb_median"]):
             print(f"  {k:9s} {role:34s} PSS {v['pss_mb_median']:7.1f}  RSS {v['rss_mb_median']:7.1f}  x{v['procs']}")
+    if len(stages) > 1:
+        print("\nper process role, PSS / anonymous PSS MB (median) at idle and after the items"
+              f" ({', '.join(stages)}):")
+        for k in KINDS:
+            roles = sorted(per_role_stage[k]["idle"], key=lambda role: -per_role_stage[k]["idle"][role][0])
+            for role in roles:
+                cells = [per_role_stage[k][stage].get(role) for stage in stages]
+                print(f"  {k:9s} {role:24s} " + "  ".join(f"{c[0]:6.1f}/{c[1]:6.1f}" if c else "     -/     -"
+                                                           for c in cells))
+        if any("load1_after" in r for r in rounds):
+            print("  " + B.load_note([x for r in rounds for x in r.get("load1_after", [])]) + " (the samples after)")
     print("\nidle CPU by role and busiest threads (last round):")
     last = rounds[-1]
     for k in KINDS:

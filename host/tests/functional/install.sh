@@ -85,5 +85,13 @@ grep -qxF "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" <<<"$props" || fail 
 grep -qxF "_GTK_APPLICATION_ID(UTF8_STRING) = \"$id\"" <<<"$props" || fail "window properties: $props"
 grep -q '^_NET_WM_ICON(CARDINAL) = ' <<<"$props" || fail "the window has no icon: $props"
 
+# WebKit loaded the installed allocator module into the web process: it is
+# found beside bin/, so the installed program gives memory back after a storm.
+module="$root/usr/lib/tremora/web-process/allocator-trim.so"
+[ -f "$module" ] || fail "no web process module at $module"
+web_pid=$(pgrep -P "$app_pid" -f WebKitWebProcess | head -n 1)
+[ -n "$web_pid" ] || fail "no web process under the application"
+grep -qF "$module" "/proc/$web_pid/maps" || fail "the web process did not load $module"
+
 stop_app || fail "SIGTERM ended the application with status $?"
 echo "install: ok"

@@ -13,6 +13,7 @@
 #include "bridge/page_event.hpp"
 #include "platform/gtk/gpu_policy.hpp"
 #include "platform/gtk/quit_signals.hpp"
+#include "util/allocator_trim.hpp"
 
 namespace tremora::platform {
 
@@ -51,6 +52,16 @@ std::string random_key() {
 std::string storage_dir(const char* base, const std::string& app_id) {
   util::GCharPtr path(g_build_filename(base, app_id.c_str(), nullptr));
   return path.get();
+}
+
+// Where the build and the installation both put the web process's module:
+// lib/tremora/web-process beside the executable's bin folder.
+std::string web_process_extension_dir() {
+  util::GCharPtr exe(g_file_read_link("/proc/self/exe", nullptr));
+  if (!exe) return "";
+  util::GCharPtr bin(g_path_get_dirname(exe.get()));
+  util::GCharPtr dir(g_build_filename(bin.get(), "..", "lib", "tremora", "web-process", nullptr));
+  return g_file_test(dir.get(), G_FILE_TEST_IS_DIR) ? dir.get() : "";
 }
 
 }  // namespace
@@ -317,6 +328,14 @@ void GtkHost::create_window() {
   if (!context_) {
     fatal("cannot create the web view's context");
     return;
+  }
+  // Speech WAVs and packed files pass through the host in bursts too; its
+  // whole heap is about 10 MB, so a few free ones are already a storm's.
+  util::start_giving_back_free_pages(std::size_t{4} << 20);
+  // Without the module the web process works the same, only holds more memory after a storm.
+  const std::string web_process_dir = web_process_extension_dir();
+  if (!web_process_dir.empty()) {
+    webkit_web_context_set_web_extensions_directory(context_.get(), web_process_dir.c_str());
   }
   webkit_web_context_register_uri_scheme(context_.get(), kScheme, on_uri_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
