@@ -5,6 +5,8 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-li
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEMO_TSUNAMI_BULLETINS } from "../demo/demoData";
 import { tsunamiFeedStatus } from "../feeds/tsunamiFeedStatus";
+import type { CoastlineCollection } from "../map/coastLines";
+import { encodeCoastline } from "../map/coastlinePack";
 import type { TsunamiFeedStatus, TsunamiStatus } from "../model/records";
 import { BreakingTicker } from "./BreakingTicker";
 import { TsunamiDetailModal } from "./TsunamiDetailModal";
@@ -78,7 +80,7 @@ describe("TsunamiPanel", () => {
 
 describe("TsunamiDetailModal", () => {
   // The packaged coastline, cut down to one coast.
-  const coastline = {
+  const coastline: CoastlineCollection = {
     type: "FeatureCollection",
     features: [
       {
@@ -96,7 +98,7 @@ describe("TsunamiDetailModal", () => {
   beforeEach(() => {
     vi.stubGlobal(
       "fetch",
-      vi.fn(() => Promise.resolve(new Response(JSON.stringify(coastline)))),
+      vi.fn(() => Promise.resolve(new Response(encodeCoastline(coastline)))),
     );
   });
 
