@@ -70,9 +70,13 @@ while kill -0 "$app_pid" 2>/dev/null && [ "$kills" -lt 5 ]; do
   replaced() { local now; now=$(web_process); [ -n "$now" ] && [ "$now" != "$previous" ]; }
   kill -KILL "$previous" 2>/dev/null || true
   kills=$((kills + 1))
-  for _ in $(seq 300); do
+  # A web process killed while it is still starting takes WebKit's side of the
+  # application down with it (its pid never arrives), which is not the case
+  # here: the next crash waits until the page has started in the new one.
+  started_again() { [ "$(grep -cF '[startup-test] {"stage":"page-started"' "$APP_LOG")" -ge $((kills + 1)) ]; }
+  for _ in $(seq 600); do
     kill -0 "$app_pid" 2>/dev/null || break
-    replaced && break
+    replaced && started_again && break
     sleep 0.1
   done
 done
