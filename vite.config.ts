@@ -2,13 +2,18 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
+import { isCoastlineCollection } from "./ui/map/coastLines";
 import { encodeCoastline, PACKED_COASTLINE_PATH } from "./ui/map/coastlinePack";
 
 const COASTLINE_SOURCE = fileURLToPath(new URL("assets/data/japan-coastline-gsi.geojson", import.meta.url));
 
 /** The packaged coastline in the form the page reads, made from the GeoJSON at each build. */
 function packedCoastline(): Plugin {
-  const pack = () => new Uint8Array(encodeCoastline(JSON.parse(readFileSync(COASTLINE_SOURCE, "utf8"))));
+  const pack = () => {
+    const source: unknown = JSON.parse(readFileSync(COASTLINE_SOURCE, "utf8"));
+    if (!isCoastlineCollection(source)) throw new Error(`${COASTLINE_SOURCE} is not a GeoJSON FeatureCollection`);
+    return new Uint8Array(encodeCoastline(source));
+  };
   return {
     name: "tremora-packed-coastline",
     configureServer(server) {

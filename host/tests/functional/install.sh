@@ -89,7 +89,7 @@ grep -q '^_NET_WM_ICON(CARDINAL) = ' <<<"$props" || fail "the window has no icon
 # found beside bin/, so the installed program gives memory back after a storm.
 module="$root/usr/lib/tremora/web-process/allocator-trim.so"
 [ -f "$module" ] || fail "no web process module at $module"
-web_pid=$(pgrep -P "$app_pid" -f WebKitWebProcess | head -n 1)
+web_pid=$(web_process)
 [ -n "$web_pid" ] || fail "no web process under the application"
 grep -qF "$module" "/proc/$web_pid/maps" || fail "the web process did not load $module"
 
