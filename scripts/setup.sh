@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   cmake g++ make pkg-config
-  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libfontconfig-dev
   googletest libgtest-dev
   # run time: Japanese text in the web view; MP3 decoding and sound output for WebKit's GStreamer
   fonts-noto-cjk

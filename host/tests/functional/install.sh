@@ -85,13 +85,16 @@ grep -qxF "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" <<<"$props" || fail 
 grep -qxF "_GTK_APPLICATION_ID(UTF8_STRING) = \"$id\"" <<<"$props" || fail "window properties: $props"
 grep -q '^_NET_WM_ICON(CARDINAL) = ' <<<"$props" || fail "the window has no icon: $props"
 
-# WebKit loaded the installed allocator module into the web process: it is
-# found beside bin/, so the installed program gives memory back after a storm.
-module="$root/usr/lib/tremora/web-process/allocator-trim.so"
-[ -f "$module" ] || fail "no web process module at $module"
+# WebKit loaded the installed modules into the web process: they are found
+# beside bin/, so the installed program gives memory back after a storm and
+# lays out its first screen without searching for missing fonts.
+modules="$root/usr/lib/tremora/web-process"
+[ -f "$modules/allocator-trim.so" ] || fail "no web process module in $modules"
 web_pid=$(web_process)
 [ -n "$web_pid" ] || fail "no web process under the application"
-grep -qF "$module" "/proc/$web_pid/maps" || fail "the web process did not load $module"
+for module in "$modules"/*.so; do
+  grep -qF "$module" "/proc/$web_pid/maps" || fail "the web process did not load $module"
+done
 
 stop_app || fail "SIGTERM ended the application with status $?"
 echo "install: ok"

@@ -16,6 +16,7 @@
 #include "app/commands.hpp"
 #include "app/page_script.hpp"
 #include "bridge/page_event.hpp"
+#include "platform/gtk/font_stand_ins.hpp"
 #include "recording_host.hpp"
 
 namespace {
@@ -140,4 +141,17 @@ TEST(HostAndPageAgree, OnTheGroundBeforeTheFirstPaint) {
   std::smatch ground;
   ASSERT_TRUE(std::regex_search(css, ground, rule)) << "ui/screens/styles.css has no sakura ground: update this test";
   EXPECT_EQ(ground[1].str(), tremora::app::kDefaultGround);
+}
+
+TEST(HostAndPageAgree, OnTheFontsTheWebProcessStandsInFor) {
+  const std::string css = source("ui/screens/styles.css");
+  static const std::regex rule(R"re(\.app-shell \{[^}]*font-family: ([^;]*);)re");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(css, found, rule)) << "ui/screens/styles.css has no .app-shell font-family";
+  std::string expected;
+  for (const auto& family : tremora::platform::page_font_families()) {
+    expected += (family.find(' ') == std::string::npos ? family : "\"" + family + "\"") + ", ";
+  }
+  expected += std::string("\"") + tremora::platform::kFontStandIn + "\", sans-serif";
+  EXPECT_EQ(found[1].str(), expected) << "update page_font_families() in platform/gtk/font_stand_ins.hpp";
 }
