@@ -8,9 +8,12 @@
 #pragma once
 
 #include <fontconfig/fontconfig.h>
+#include <glib.h>
 
 #include <string>
 #include <vector>
+
+#include "util/glib_handles.hpp"
 
 namespace tremora::platform {
 
@@ -24,23 +27,8 @@ inline constexpr const char* kFontStandIn = "Noto Sans CJK JP";
 
 inline std::string font_stand_in_rules(const std::vector<std::string>& families, const std::string& stand_in) {
   const auto escaped = [](const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-      switch (c) {
-        case '&':
-          out += "&amp;";
-          break;
-        case '<':
-          out += "&lt;";
-          break;
-        case '>':
-          out += "&gt;";
-          break;
-        default:
-          out += c;
-      }
-    }
-    return out;
+    const util::GCharPtr markup(g_markup_escape_text(text.c_str(), -1));
+    return std::string(markup.get());
   };
   std::string rules = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
   for (const auto& family : families) {
